@@ -1,0 +1,6 @@
+// The global device objects. Defined together, in this order, so that static
+// initialisation constructs them in this order and static termination destroys them in
+// the reverse one.
+#include "display/cddraw.h"
+
+CDDraw g_DDraw;

@@ -1,0 +1,47 @@
+# Host build: the product sources against the stand-in in platform/host, with tests and tools.
+enable_testing()
+find_package(GTest REQUIRED)
+find_package(Threads REQUIRED)
+
+option(SAVER_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(SAVER_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+file(GLOB HOSTWIN_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/host/*.cpp)
+add_library(hostwin STATIC ${HOSTWIN_SOURCES})
+target_include_directories(hostwin PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_options(hostwin PRIVATE ${SAVER_WARNING_FLAGS})
+target_link_libraries(hostwin PUBLIC Threads::Threads)
+
+# saver_add_product_library(<target> [SETTINGS NAME=VALUE ...])
+# The product sources compiled with a set of settings, linked to the stand-in.
+function(saver_add_product_library target)
+  cmake_parse_arguments(ARG "" "" "SETTINGS" ${ARGN})
+  saver_settings_definitions(defs ${ARG_SETTINGS})
+  add_library(${target} STATIC ${SAVER_PRODUCT_SOURCES})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_definitions(${target} PUBLIC ${defs})
+  target_compile_options(${target} PRIVATE ${SAVER_CHARSET_FLAGS} ${SAVER_WARNING_FLAGS})
+  target_link_libraries(${target} PUBLIC hostwin)
+endfunction()
+
+# saver_add_test_variant(<name> SOURCES file... [SETTINGS NAME=VALUE ...])
+# A test executable over its own build of the product with the given settings.
+function(saver_add_test_variant name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;SETTINGS" ${ARGN})
+  saver_add_product_library(${name}_product SETTINGS ${ARG_SETTINGS})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${SAVER_CHARSET_FLAGS} ${SAVER_WARNING_FLAGS})
+  target_link_libraries(${name} PRIVATE ${name}_product saver_test_support GTest::gtest GTest::gtest_main)
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()
+
+saver_add_product_library(saver_product)
+
+add_subdirectory(tests)
+if(EXISTS ${CMAKE_SOURCE_DIR}/tools/CMakeLists.txt)
+  add_subdirectory(tools)
+endif()

@@ -1,0 +1,33 @@
+# The product: saver.scr, a 32-bit GUI executable with its resources.
+set(SAVER_WINDOWS_LIBS ddraw dsound d3drm dxguid winmm ole32 gdi32 user32)
+
+# saver_add_windows_program(<target> [SETTINGS NAME=VALUE ...])
+function(saver_add_windows_program target)
+  cmake_parse_arguments(ARG "" "" "SETTINGS" ${ARGN})
+  saver_settings_definitions(defs ${ARG_SETTINGS})
+  add_executable(${target} WIN32 ${SAVER_PRODUCT_SOURCES} ${CMAKE_SOURCE_DIR}/resources/saver.rc)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_definitions(${target} PRIVATE ${defs})
+  target_compile_options(${target} PRIVATE
+    $<$<COMPILE_LANGUAGE:CXX>:${SAVER_CHARSET_FLAGS} ${SAVER_WARNING_FLAGS}>)
+  target_link_options(${target} PRIVATE -static -mwindows)
+  target_link_libraries(${target} PRIVATE ${SAVER_WINDOWS_LIBS})
+  set_target_properties(${target} PROPERTIES SUFFIX ".scr")
+endfunction()
+
+saver_add_windows_program(saver)
+
+# Variants for the end-to-end checks.
+saver_add_windows_program(saver_modex SETTINGS SAVER_USE_MODEX=1)
+saver_add_windows_program(saver_preview_bitmap SETTINGS SAVER_PREVIEW_BITMAP_NAME=TEST1)
+
+# Small Windows helpers of the end-to-end checks.
+file(GLOB SAVER_E2E_HELPERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/e2e/*.c ${CMAKE_SOURCE_DIR}/e2e/*.cpp)
+foreach(src IN LISTS SAVER_E2E_HELPERS)
+  get_filename_component(name ${src} NAME_WE)
+  add_executable(e2e_${name} ${src})
+  set_target_properties(e2e_${name} PROPERTIES OUTPUT_NAME ${name})
+  target_compile_options(e2e_${name} PRIVATE ${SAVER_WARNING_FLAGS})
+  target_link_options(e2e_${name} PRIVATE -static)
+  target_link_libraries(e2e_${name} PRIVATE user32 gdi32)
+endforeach()

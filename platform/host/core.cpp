@@ -1,0 +1,358 @@
+// Journal, faults, virtual clock, object registry and pixel memory of the stand-in.
+#include "platform/host/core.h"
+#include "platform/host/hostctl.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+
+namespace host {
+
+namespace {
+
+struct Fault {
+    std::string call;
+    long long result;
+    int countdown; // fires when it reaches 1
+    bool persistent;
+};
+
+struct Scheduled {
+    DWORD at;
+    unsigned long long order;
+    std::function<void()> action;
+};
+
+struct State {
+    std::vector<std::string> journal;
+    std::vector<Fault> faults;
+    DWORD now = 0;
+    std::vector<Scheduled> scheduled;
+    unsigned long long scheduleOrder = 0;
+    std::set<const Object*> objects;
+    std::map<Kind, unsigned> serials;
+    Desktop desktop;
+};
+
+State& S() {
+    static State* s = new State; // never destroyed: product statics may call in at exit
+    return *s;
+}
+
+std::vector<std::function<void()>>& ResetHooks() {
+    static auto* hooks = new std::vector<std::function<void()>>;
+    return *hooks;
+}
+
+// Elapsed virtual time from `from` to `to`, wrapping like the 32-bit counter.
+DWORD Since(DWORD from, DWORD to) { return to - from; }
+
+} // namespace
+
+std::recursive_mutex& Lock() {
+    static auto* m = new std::recursive_mutex;
+    return *m;
+}
+
+void Record(const char* fmt, ...) {
+    char buf[1024];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    S().journal.emplace_back(buf);
+}
+
+bool Failing(const char* call, long long* result) {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    auto& faults = S().faults;
+    for (size_t i = 0; i < faults.size(); ++i) {
+        Fault& f = faults[i];
+        if (f.call != call) continue;
+        if (f.countdown > 1) {
+            --f.countdown;
+            continue;
+        }
+        *result = f.result;
+        if (!f.persistent) faults.erase(faults.begin() + (long)i);
+        return true;
+    }
+    return false;
+}
+
+void Fatal(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    fprintf(stderr, "host stand-in: ");
+    vfprintf(stderr, fmt, ap);
+    fprintf(stderr, "\n");
+    va_end(ap);
+    fflush(stderr);
+    abort();
+}
+
+DWORD Now() {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    return S().now;
+}
+
+namespace {
+// The earliest action due within `window` ms of now, or none.
+bool NextDue(DWORD window, size_t* index) {
+    auto& sch = S().scheduled;
+    bool found = false;
+    for (size_t i = 0; i < sch.size(); ++i) {
+        DWORD d = Since(S().now, sch[i].at);
+        if (d > window) continue;
+        if (!found || d < Since(S().now, sch[*index].at) ||
+            (d == Since(S().now, sch[*index].at) && sch[i].order < sch[*index].order)) {
+            *index = i;
+            found = true;
+        }
+    }
+    return found;
+}
+
+void RunAt(size_t index) {
+    Scheduled item = std::move(S().scheduled[index]);
+    S().scheduled.erase(S().scheduled.begin() + (long)index);
+    S().now = item.at;
+    item.action();
+}
+} // namespace
+
+void Advance(DWORD ms) {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    DWORD target = S().now + ms;
+    for (;;) {
+        size_t i = 0;
+        if (!NextDue(Since(S().now, target), &i)) break;
+        RunAt(i);
+    }
+    S().now = target;
+}
+
+bool RunDueActions() {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    bool ran = false;
+    size_t i = 0;
+    while (NextDue(0, &i)) {
+        RunAt(i);
+        ran = true;
+    }
+    return ran;
+}
+
+bool RunNextAction() {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    size_t i = 0;
+    if (!NextDue(0xFFFFFFFFu, &i)) return false;
+    RunAt(i);
+    return true;
+}
+
+void OnReset(std::function<void()> fn) { ResetHooks().push_back(std::move(fn)); }
+
+const char* KindName(Kind k) {
+    switch (k) {
+    case Kind::Window: return "Window";
+    case Kind::Dc: return "DC";
+    case Kind::Bitmap: return "Bitmap";
+    case Kind::Region: return "Region";
+    case Kind::Brush: return "Brush";
+    case Kind::Palette: return "Palette";
+    case Kind::Icon: return "Icon";
+    case Kind::Cursor: return "Cursor";
+    case Kind::Menu: return "Menu";
+    case Kind::Memory: return "Memory";
+    case Kind::DirectDraw: return "DirectDraw";
+    case Kind::Surface: return "Surface";
+    case Kind::Clipper: return "Clipper";
+    case Kind::DDPalette: return "DDPalette";
+    case Kind::Com: return "Com";
+    }
+    return "?";
+}
+
+Object::Object(Kind k, bool isStock) : kind(k), stock(isStock) {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    serial = ++S().serials[k];
+    S().objects.insert(this);
+}
+
+Object::~Object() {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    S().objects.erase(this);
+}
+
+Object* Find(const void* handle) {
+    if (!handle) return nullptr;
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    auto it = S().objects.find(static_cast<const Object*>(handle));
+    return it == S().objects.end() ? nullptr : const_cast<Object*>(*it);
+}
+
+std::string HandleName(const void* handle) {
+    if (!handle) return "0";
+    Object* o = Find(handle);
+    if (!o) {
+        char buf[32];
+        snprintf(buf, sizeof buf, "%#lx", (unsigned long)(uintptr_t)handle);
+        return buf;
+    }
+    static const char* prefixes[] = {"hwnd", "hdc", "hbm", "hrgn", "hbr", "hpal", "hicon",
+                                     "hcur", "hmenu", "hmem", "dd", "surf", "clip", "ddpal",
+                                     "com"};
+    return std::string(prefixes[(int)o->kind]) + "#" + std::to_string(o->serial);
+}
+
+const Desktop& GetDesktop() { return S().desktop; }
+
+// ---- pixel memory ----
+
+PixelBuffer::PixelBuffer(int w, int h, int bitsPerPixel)
+    : width(w), height(h), bpp(bitsPerPixel) {
+    pitch = ((w * (bpp / 8)) + 3) & ~3;
+    bits.assign((size_t)pitch * (size_t)h + 4, 0); // +4: a 32-bit read of the last pixel stays inside
+    if (bpp == 8) palette = std::make_shared<std::vector<PALETTEENTRY>>(256, PALETTEENTRY{0, 0, 0, 0});
+}
+
+uint32_t PixelBuffer::Read(int x, int y) const {
+    const uint8_t* p = &bits[(size_t)y * pitch + (size_t)x * (bpp / 8)];
+    switch (bpp) {
+    case 8: return p[0];
+    case 16: return (uint32_t)p[0] | ((uint32_t)p[1] << 8);
+    case 24: return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16);
+    default: return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
+    }
+}
+
+void PixelBuffer::Write(int x, int y, uint32_t v) {
+    uint8_t* p = &bits[(size_t)y * pitch + (size_t)x * (bpp / 8)];
+    int bytes = bpp / 8;
+    for (int i = 0; i < bytes; ++i) p[i] = (uint8_t)(v >> (8 * i));
+}
+
+COLORREF PixelBuffer::ToColor(uint32_t v) const {
+    switch (bpp) {
+    case 8: {
+        const PALETTEENTRY& e = (*palette)[v & 0xFF];
+        return RGB(e.peRed, e.peGreen, e.peBlue);
+    }
+    case 16: return RGB(((v >> 11) & 0x1F) << 3, ((v >> 5) & 0x3F) << 2, (v & 0x1F) << 3);
+    default: return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+    }
+}
+
+uint32_t PixelBuffer::FromColor(COLORREF c) const {
+    int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+    switch (bpp) {
+    case 8: {
+        int best = 0;
+        long bestDist = -1;
+        for (int i = 0; i < 256; ++i) {
+            const PALETTEENTRY& e = (*palette)[i];
+            long dr = e.peRed - r, dg = e.peGreen - g, db = e.peBlue - b;
+            long d = dr * dr + dg * dg + db * db;
+            if (bestDist < 0 || d < bestDist) {
+                bestDist = d;
+                best = i;
+            }
+        }
+        return (uint32_t)best;
+    }
+    case 16: return (uint32_t)(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+    default: return (uint32_t)((r << 16) | (g << 8) | b);
+    }
+}
+
+void PixelBuffer::Fill(uint32_t v) {
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) Write(x, y, v);
+}
+
+// ---- control API ----
+
+void Reset() {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    for (auto& fn : ResetHooks()) fn();
+    State& s = S();
+    s.journal.clear();
+    s.faults.clear();
+    s.now = 0;
+    s.scheduled.clear();
+    s.objects.clear();
+    s.serials.clear();
+    s.desktop = Desktop{};
+}
+
+const std::vector<std::string>& Journal() { return S().journal; }
+void ClearJournal() {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    S().journal.clear();
+}
+
+std::vector<std::string> JournalWith(const std::string& prefix) {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::vector<std::string> out;
+    for (auto& line : S().journal)
+        if (line.compare(0, prefix.size(), prefix) == 0) out.push_back(line);
+    return out;
+}
+
+int JournalFind(const std::string& prefix, int from) {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    auto& j = S().journal;
+    for (size_t i = (size_t)std::max(from, 0); i < j.size(); ++i)
+        if (j[i].compare(0, prefix.size(), prefix) == 0) return (int)i;
+    return -1;
+}
+
+void FailCall(const std::string& call, long long result, int nth, bool persistent) {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    S().faults.push_back(Fault{call, result, nth < 1 ? 1 : nth, persistent});
+}
+
+void ClearFaults() {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    S().faults.clear();
+}
+
+void SetTime(DWORD ms) {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    S().now = ms;
+}
+
+DWORD Time() { return Now(); }
+
+void At(DWORD ms, std::function<void()> action) {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    S().scheduled.push_back(Scheduled{ms, S().scheduleOrder++, std::move(action)});
+}
+
+int LiveObjects() {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    int n = 0;
+    for (const Object* o : S().objects)
+        if (!o->stock) ++n;
+    return n;
+}
+
+std::vector<std::string> LiveObjectList() {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::vector<std::string> out;
+    for (const Object* o : S().objects)
+        if (!o->stock) out.push_back(std::string(KindName(o->kind)) + "#" + std::to_string(o->serial));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void SetDesktop(int width, int height, int bitsPerPixel) {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    S().desktop = Desktop{width, height, bitsPerPixel};
+}
+
+} // namespace host

@@ -1,0 +1,119 @@
+// Shared machinery of the stand-in's modules: journal, faults, virtual clock, object
+// registry and pixel memory. Included by platform/host/*.cpp only.
+#pragma once
+
+#include "platform/host/win32_types.h"
+
+#include <cstdarg>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// One lock for the stand-in's shared state; threads of the product may call in.
+std::recursive_mutex& Lock();
+
+// Appends one line to the journal, printf-style, e.g. "IDirectDraw::Flip(0x0, 0x1)".
+void Record(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// True when a fault scheduled for `call` (the journal name, e.g. "IDirectDraw::SetDisplayMode")
+// fires now; *result then holds the value to return.
+bool Failing(const char* call, long long* result);
+
+// Convenience: returns the scheduled fault's value as an HRESULT, or DD_OK-like 0 when none.
+inline bool FailingHr(const char* call, HRESULT* hr) {
+    long long r = 0;
+    if (!Failing(call, &r)) return false;
+    *hr = (HRESULT)r;
+    return true;
+}
+
+// A call outside the model, or a scenario that would hang: print and abort.
+[[noreturn]] void Fatal(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Virtual clock (milliseconds, wraps at 2^32). Advancing runs the actions scheduled with At().
+DWORD Now();
+void Advance(DWORD ms);
+// Runs every scheduled action that is due at the current time. True when one ran.
+bool RunDueActions();
+// Moves the clock to the next scheduled action and runs it; false when none is scheduled.
+bool RunNextAction();
+
+// Each module registers what Reset() must clear.
+void OnReset(std::function<void()> fn);
+
+// Objects behind handles and COM pointers. Every one is counted while alive; stock objects
+// (the stand-in's own, never released by the product) are not.
+enum class Kind {
+    Window,
+    Dc,
+    Bitmap,
+    Region,
+    Brush,
+    Palette,
+    Icon,
+    Cursor,
+    Menu,
+    Memory,
+    DirectDraw,
+    Surface,
+    Clipper,
+    DDPalette,
+    Com,
+};
+const char* KindName(Kind k);
+
+struct Object {
+    explicit Object(Kind k, bool stock = false);
+    virtual ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+    Kind kind;
+    bool stock;
+    unsigned serial; // 1, 2, ... per kind, for journal lines ("hwnd#1")
+};
+
+// The object behind a handle when it is alive and of that kind, else null.
+Object* Find(const void* handle);
+template <class T> T* FindAs(const void* handle, Kind k) {
+    Object* o = Find(handle);
+    return (o && o->kind == k) ? static_cast<T*>(o) : nullptr;
+}
+
+// Pixel memory in the formats the saver meets: 8-bit indexed, 16-bit 565, 24-bit BGR,
+// 32-bit X8R8G8B8. Rows are top-down, `pitch` bytes apart.
+struct PixelBuffer {
+    PixelBuffer(int w, int h, int bitsPerPixel);
+    int width;
+    int height;
+    int bpp;
+    int pitch;
+    std::vector<uint8_t> bits;
+    // Colour table of 8-bit buffers (256 entries); shared so a palette change shows at once.
+    std::shared_ptr<std::vector<PALETTEENTRY>> palette;
+
+    bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+    uint32_t Read(int x, int y) const;        // native pixel value
+    void Write(int x, int y, uint32_t value); // native pixel value, masked to bpp
+    COLORREF ToColor(uint32_t value) const;   // native value -> COLORREF
+    uint32_t FromColor(COLORREF c) const;     // COLORREF -> native value (nearest index at 8 bits)
+    COLORREF GetColor(int x, int y) const { return ToColor(Read(x, y)); }
+    void SetColor(int x, int y, COLORREF c) { Write(x, y, FromColor(c)); }
+    void Fill(uint32_t value);
+};
+
+// The configured desktop (SetDesktop): size for the system metrics, depth for the screen.
+struct Desktop {
+    int width = 1024;
+    int height = 768;
+    int bpp = 16;
+};
+const Desktop& GetDesktop();
+
+// "hwnd#1" style names for journal lines; "0" for null.
+std::string HandleName(const void* handle);
+
+} // namespace host

@@ -1,0 +1,140 @@
+// Kernel and C runtime pieces of the stand-in.
+#include "platform/host/core.h"
+#include "platform/host/hostctl.h"
+
+#include <cstdlib>
+#include <cstring>
+
+int __argc = 0;
+char** __argv = nullptr;
+
+namespace host {
+namespace {
+
+struct Memory : Object {
+    explicit Memory(size_t n, bool zero) : Object(Kind::Memory), bytes(n) {
+        data = zero ? calloc(n ? n : 1, 1) : malloc(n ? n : 1);
+    }
+    ~Memory() override { free(data); }
+    size_t bytes;
+    void* data;
+};
+
+struct Module : Object {
+    Module() : Object(Kind::Com, true) {}
+};
+
+struct KernelState {
+    std::vector<std::string> args;
+    std::vector<char*> argv;
+    std::vector<std::string> debug;
+    std::vector<Memory*> memory;
+    unsigned long randState = 1;
+};
+
+KernelState& K() {
+    static auto* k = new KernelState;
+    return *k;
+}
+
+Module* TheModule() {
+    static Module* m = nullptr;
+    if (!m || !Find(m)) m = new Module; // the registry forgets it on Reset
+    return m;
+}
+
+void ApplyArgs() {
+    KernelState& k = K();
+    k.argv.clear();
+    for (auto& a : k.args) k.argv.push_back(const_cast<char*>(a.c_str()));
+    k.argv.push_back(nullptr);
+    __argc = (int)k.args.size();
+    __argv = k.argv.data();
+}
+
+const bool registered = [] {
+    OnReset([] {
+        KernelState& k = K();
+        k.debug.clear();
+        for (Memory* m : k.memory) free(m->data);
+        k.memory.clear(); // forgotten; their registry entries are cleared by Reset
+        k.randState = 1;
+        k.args = {"saver.scr"};
+        ApplyArgs();
+    });
+    return true;
+}();
+
+} // namespace
+
+void SetCommandLine(const std::vector<std::string>& args) {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    K().args = {"saver.scr"};
+    K().args.insert(K().args.end(), args.begin(), args.end());
+    ApplyArgs();
+}
+
+HINSTANCE Instance() { return reinterpret_cast<HINSTANCE>(TheModule()); }
+
+const std::vector<std::string>& DebugOutput() { return K().debug; }
+
+} // namespace host
+
+using namespace host;
+
+void WINAPI OutputDebugStringA(LPCSTR text) {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    K().debug.emplace_back(text ? text : "");
+    Record("OutputDebugStringA(\"%s\")", text ? text : "");
+}
+
+void WINAPI Sleep(DWORD ms) {
+    Record("Sleep(%u)", ms);
+    Advance(ms);
+}
+
+HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
+    Record("GetModuleHandleA(%s)", name ? name : "0");
+    if (name) return nullptr;
+    return Instance();
+}
+
+HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes) {
+    long long r;
+    Record("GlobalAlloc(%#x, %zu)", flags, (size_t)bytes);
+    if (Failing("GlobalAlloc", &r)) return nullptr;
+    if (flags & GMEM_MOVEABLE) Fatal("GlobalAlloc: only fixed memory is modelled");
+    auto* m = new Memory(bytes, (flags & GMEM_ZEROINIT) != 0);
+    K().memory.push_back(m);
+    return m->data;
+}
+
+HGLOBAL WINAPI GlobalFree(HGLOBAL mem) {
+    Record("GlobalFree(%p)", mem);
+    if (!mem) return nullptr;
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    auto& list = K().memory;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i]->data == mem) {
+            delete list[i];
+            list.erase(list.begin() + (long)i);
+            return nullptr;
+        }
+    }
+    Fatal("GlobalFree of memory GlobalAlloc did not hand out (%p)", mem);
+}
+
+void* WINAPI GlobalLock(HGLOBAL mem) { return mem; }
+BOOL WINAPI GlobalUnlock(HGLOBAL) { return TRUE; }
+
+extern "C" int rand(void) noexcept {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    unsigned long& s = K().randState;
+    s = (s * 214013u + 2531011u) & 0xFFFFFFFFu;
+    return (int)((s >> 16) & 0x7FFF);
+}
+
+extern "C" void srand(unsigned seed) noexcept {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    K().randState = seed;
+}

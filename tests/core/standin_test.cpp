@@ -1,0 +1,40 @@
+// The stand-in's own machinery: journal, faults, clock.
+#include "tests/support/fixture.h"
+#include "tests/support/text.h"
+
+#include <cstdlib>
+
+using testing_support::Cp932;
+
+class StandInCore : public HostTest {};
+
+TEST_F(StandInCore, ScheduledActionsRunInTimeOrderAsTheClockAdvances) {
+    std::vector<int> order;
+    host::SetTime(100);
+    host::At(130, [&] { order.push_back(2); });
+    host::At(110, [&] { order.push_back(1); });
+    host::At(500, [&] { order.push_back(3); });
+    Sleep(50);
+    EXPECT_EQ(host::Time(), 150u);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
+TEST_F(StandInCore, ClockWrapsAtTwoToTheThirtyTwo) {
+    host::SetTime(0xFFFFFFF0u);
+    bool ran = false;
+    host::At(0x10, [&] { ran = true; });
+    Sleep(0x30);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(timeGetTime(), 0x20u);
+}
+
+TEST_F(StandInCore, RandFollowsTheWindowsRuntimeSequence) {
+    // Seed 1, x = x * 214013 + 2531011, result bits 16..30.
+    EXPECT_EQ(rand(), 41);
+    EXPECT_EQ(rand(), 18467);
+    EXPECT_EQ(rand(), 6334);
+}
+
+TEST(Cp932, ConvertsJapaneseText) {
+    EXPECT_EQ(Cp932(u8"メッセージ"), "\x83\x81\x83\x62\x83\x5A\x81\x5B\x83\x57");
+}
