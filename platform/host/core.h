@@ -105,6 +105,21 @@ struct PixelBuffer {
     void Fill(uint32_t value);
 };
 
+// A device context. Which module makes it says what it draws on: a window's paint DC (no
+// pixels modelled), the screen, a memory DC with a selected bitmap, or a surface's DC.
+struct Dc : Object {
+    enum class Type { Screen, Window, Memory, Surface };
+    explicit Dc(Type t) : Object(Kind::Dc), type(t) {}
+    Type type;
+    HWND window = nullptr;                 // Window DCs
+    std::shared_ptr<PixelBuffer> target;   // pixels drawn on; null when not modelled
+    HGDIOBJ bitmap = nullptr;              // Memory DCs: the selected bitmap
+    void* owner = nullptr;                 // Surface DCs: the surface that handed it out
+    bool hasClip = false;                  // SelectClipRgn
+    RECT clip = {0, 0, 0, 0};
+    int rop2 = 13;                         // R2_COPYPEN
+};
+
 // The configured desktop (SetDesktop): size for the system metrics, depth for the screen.
 struct Desktop {
     int width = 1024;
