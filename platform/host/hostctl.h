@@ -70,5 +70,28 @@ void SetDesktop(int width, int height, int bitsPerPixel);
 // --- GDI and DirectDraw ---
 
 // --- input and joysticks ---
+// Keys and mouse buttons by virtual-key code (VK_LBUTTON 1, VK_RBUTTON 2, VK_MBUTTON 4), all
+// up after Reset. GetAsyncKeyState reports 0x8000 while a key is down, plus bit 0 when it went
+// down since the previous GetAsyncKeyState call for that key.
+void SetKey(int vk, bool down);
+// Down and up again before the next GetAsyncKeyState: only bit 0 tells of it.
+void TapKey(int vk);
+// Moves the cursor as the user would, in screen coordinates. Like Windows it stays on the
+// desktop and inside the ClipCursor rectangle (right and bottom edges excluded). It starts at
+// the centre of the default desktop.
+void MoveCursor(int x, int y);
+POINT CursorPosition();
+// The ClipCursor rectangle in force (as clipped to the desktop); false while the cursor is free.
+bool CursorClip(RECT* rect);
+// What joyGetNumDevs reports: the ids the joystick driver serves (default 16; 0: no driver).
+void SetJoystickDriver(UINT devices);
+// A joystick plugged in or pulled out at `id`. Unplugged ids answer joyGetDevCapsA with
+// JOYERR_PARMS and the position calls with JOYERR_UNPLUGGED. A joystick starts centred
+// (0x7FFF on every axis) with no button down.
+void PlugJoystick(UINT id, bool plugged);
+// Axis readings, 0..65535 from left/top to right/bottom.
+void SetJoystickPosition(UINT id, DWORD x, DWORD y);
+// Buttons down, bit 0 for button 1.
+void SetJoystickButtons(UINT id, DWORD buttons);
 
 } // namespace host
