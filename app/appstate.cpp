@@ -1,0 +1,4 @@
+// The framework state record, zero until InitFramework runs.
+#include "app/framework.h"
+
+AppStateData AppState;
