@@ -17,6 +17,7 @@ class InputTest : public HostTest {
         HostTest::SetUp();
         memset(KeyStates, 0, sizeof KeyStates);
         memset(Joysticks, 0, sizeof Joysticks);
+        CursorPos = POINT{0, 0};
         AppState.messageBoxUp = 0;
         AppState.mouseMoved = 0;
         AppState.hWnd = nullptr;
