@@ -57,17 +57,18 @@ COLORREF ColorOf(const BmpImage& im, uint32_t v) {
     return RGB(Channel(v, im.redMask), Channel(v, im.greenMask), Channel(v, im.blueMask));
 }
 
-BmpStatus Parse(const uint8_t* data, size_t size, BmpImage* im) {
-    if (size < kFileHeaderSize || Le16(data) != 0x4D42) return BmpStatus::NotBmp;
-    const uint32_t offBits = Le32(data + 10);
+// The info header starts at infoAt. A file gives the rows' offset in its file header; a packed
+// DIB (packed) has them right after the colour table.
+BmpStatus Parse(const uint8_t* data, size_t size, size_t infoAt, bool packed, BmpImage* im) {
+    uint64_t offBits = packed ? 0 : Le32(data + 10);
 
-    if (size < kFileHeaderSize + 4) return BmpStatus::Truncated;
-    const uint8_t* info = data + kFileHeaderSize;
+    if (size < infoAt + 4) return BmpStatus::Truncated;
+    const uint8_t* info = data + infoAt;
     const uint32_t infoSize = Le32(info);
     // BITMAPINFOHEADER and its later extensions (masks, V4, V5); not the old core header.
     if (infoSize != 40 && infoSize != 52 && infoSize != 56 && infoSize != 108 && infoSize != 124)
         return BmpStatus::Unsupported;
-    if (size - kFileHeaderSize < infoSize) return BmpStatus::Truncated;
+    if (size - infoAt < infoSize) return BmpStatus::Truncated;
 
     const int32_t width = (int32_t)Le32(info + 4);
     const int32_t height = (int32_t)Le32(info + 8);
@@ -88,7 +89,7 @@ BmpStatus Parse(const uint8_t* data, size_t size, BmpImage* im) {
         return BmpStatus::TooLarge;
 
     // Masks follow a plain 40-byte header; the longer headers hold them in place.
-    uint64_t tableStart = kFileHeaderSize + (uint64_t)infoSize;
+    uint64_t tableStart = infoAt + (uint64_t)infoSize;
     if (compression == BI_BITFIELDS) {
         const uint8_t* masks = info + kInfoHeaderSize;
         if (infoSize == kInfoHeaderSize) {
@@ -129,6 +130,7 @@ BmpStatus Parse(const uint8_t* data, size_t size, BmpImage* im) {
     // Both factors are capped, so the row size and the total fit easily in 64 bits.
     const uint64_t stride = (((uint64_t)width * bpp + 31) / 32) * 4;
     const uint64_t pixelBytes = stride * (uint64_t)rows;
+    if (packed) offBits = tableEnd;
     if (offBits < tableEnd) return BmpStatus::BadOffset;
     if (offBits > size || size - offBits < pixelBytes) return BmpStatus::Truncated;
 
@@ -167,7 +169,15 @@ uint32_t BmpImage::ValueAt(int x, int y) const { return StoredValue(*this, Row(*
 
 BmpStatus ParseBmp(const uint8_t* data, size_t size, BmpImage* image) {
     *image = BmpImage();
-    BmpStatus s = Parse(data, size, image);
+    if (size < kFileHeaderSize || Le16(data) != 0x4D42) return BmpStatus::NotBmp;
+    BmpStatus s = Parse(data, size, kFileHeaderSize, false, image);
+    if (s != BmpStatus::Ok) *image = BmpImage();
+    return s;
+}
+
+BmpStatus ParsePackedDib(const uint8_t* data, size_t size, BmpImage* image) {
+    *image = BmpImage();
+    BmpStatus s = Parse(data, size, 0, true, image);
     if (s != BmpStatus::Ok) *image = BmpImage();
     return s;
 }

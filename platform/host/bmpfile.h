@@ -69,4 +69,8 @@ struct BmpImage {
 // pixel rows are found at bfOffBits. On failure *image is left empty.
 BmpStatus ParseBmp(const uint8_t* data, size_t size, BmpImage* image);
 
+// Parses a packed DIB, as a bitmap resource holds it: the info header, masks, colour table
+// and rows back to back, without a file header. Truncated rather than NotBmp for short data.
+BmpStatus ParsePackedDib(const uint8_t* data, size_t size, BmpImage* image);
+
 } // namespace host

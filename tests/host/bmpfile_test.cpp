@@ -218,6 +218,39 @@ TEST(BmpTruncation, EveryProperPrefixOfAFileIsRefused) {
     EXPECT_EQ(Parse(file, &im), BmpStatus::Ok);
 }
 
+// A bitmap resource is the file without its file header; the rows follow the colour table.
+TEST(BmpPackedDib, ReadsLikeTheFileWithoutItsFileHeader) {
+    BmpFile indexed;
+    indexed.width = 3;
+    indexed.height = 2;
+    indexed.bitCount = 4;
+    indexed.colors = {0x000000, 0xFF0000, 0x00FF00};
+    indexed.clrUsed = 3;
+    indexed.pixels = {0, 1, 2, 2, 1, 0};
+    BmpFile masked;
+    masked.width = 2;
+    masked.bitCount = 16;
+    masked.compression = BI_BITFIELDS;
+    masked.masks = {0xF800, 0x07E0, 0x001F};
+    masked.pixels = {0xF800, 0x001F};
+    for (const BmpFile& f : {indexed, masked}) {
+        const ByteVector file = BuildBmp(f);
+        const ByteVector dib(file.begin() + 14, file.end());
+        BmpImage fromFile, fromDib;
+        ASSERT_EQ(Parse(file, &fromFile), BmpStatus::Ok);
+        ASSERT_EQ(host::ParsePackedDib(dib.data(), dib.size(), &fromDib), BmpStatus::Ok)
+            << f.bitCount << " bits";
+        EXPECT_EQ(fromDib.pixels, fromFile.pixels) << f.bitCount << " bits";
+        EXPECT_EQ(fromDib.bits, fromFile.bits) << f.bitCount << " bits";
+        EXPECT_EQ(fromDib.colors.size(), fromFile.colors.size()) << f.bitCount << " bits";
+        for (size_t n = 0; n < dib.size(); ++n) {
+            BmpImage im;
+            EXPECT_EQ(host::ParsePackedDib(dib.data(), n, &im), BmpStatus::Truncated)
+                << n << " of " << dib.size() << " bytes, " << f.bitCount << " bits";
+        }
+    }
+}
+
 struct BrokenBmp {
     const char* what;
     ByteVector file;

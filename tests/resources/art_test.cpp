@@ -104,14 +104,11 @@ TEST(Art, IconHoldsOne32By32SixteenColourImageWithAMask) {
     ASSERT_EQ(bytes, dibColours + 32 * 4) << "colour rows and a 1-bit AND mask";
     EXPECT_EQ(Le32(ico, offset + 8), 64u) << "DIB height covers colour rows and mask";
 
-    // The colour part, given a file header and its own height, reads as a bitmap.
-    ByteVector bmp = {'B', 'M'};
-    PutLe32(bmp, 2, 14 + dibColours);
-    PutLe32(bmp, 10, 14 + 40 + 16 * 4);
-    bmp.insert(bmp.end(), ico.begin() + offset, ico.begin() + offset + dibColours);
-    PutLe32(bmp, 14 + 8, 32);
+    // The colour part, given its own height, reads as a packed DIB.
+    ByteVector dib(ico.begin() + offset, ico.begin() + offset + dibColours);
+    PutLe32(dib, 8, 32);
     BmpImage im;
-    ASSERT_EQ(host::ParseBmp(bmp.data(), bmp.size(), &im), BmpStatus::Ok);
+    ASSERT_EQ(host::ParsePackedDib(dib.data(), dib.size(), &im), BmpStatus::Ok);
     EXPECT_EQ(im.bitsPerPixel, 4);
 
     // Mask rows bottom-up, leftmost pixel in the top bit; masked pixels are stored black.
