@@ -1,4 +1,0 @@
-// The framework state record, zero until InitFramework runs.
-#include "app/framework.h"
-
-AppStateData AppState;
