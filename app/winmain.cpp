@@ -2,6 +2,7 @@
 #include "app/framework.h"
 #include "app/shell.h"
 #include "display/cddraw.h"
+#include "input/input.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     InitFramework();
@@ -17,7 +18,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
 void InitApplication() {
     // joins: CreateWorkBuffer()
-    // joins: DetectJoysticks()
+    DetectJoysticks();
     SetFrameInterval(50);
     SetQuitKey(VK_ESCAPE);
     // joins: g_DDraw.ClearBackBuffer(0)
@@ -61,11 +62,10 @@ int RunFrame() {
         WaitMessage(); // inactive: no frames until a message makes us active again
     }
     if (AppState.joystickPollOn) {
-        // joins: PollJoystick(0), PollJoystick(1)
+        PollJoystick(0);
+        PollJoystick(1);
     }
-    if (AppState.cursorPollOn) {
-        // joins: PollCursor()
-    }
+    if (AppState.cursorPollOn) PollCursor();
     if (AppState.frameProc) AppState.frameProc();
     if (!g_DDraw.paused && !AppState.movieShown) {
         // joins: g_DDraw.Present()
