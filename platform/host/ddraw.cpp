@@ -4,6 +4,7 @@
 #include "platform/host/core.h"
 #include "platform/host/hostctl.h"
 #include "platform/host/screen.h"
+#include "platform/host/user32_model.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -102,9 +103,14 @@ std::string Hex(const void* p) {
 void LoseAll();
 void ChangeMode(const ScreenMode& target);
 
-// Where a clipper's window shows its client area on the screen.
-bool WindowClientOnScreen(HWND, RECT*) {
-    Fatal("clippers bound to a window need the window model");
+// Where a clipper's window shows its client area on the screen; false once it is gone.
+bool WindowClientOnScreen(HWND hwnd, RECT* out) {
+    user32::Window* w = user32::Live(hwnd);
+    if (!w) return false;
+    POINT origin = user32::ClientOrigin(w);
+    SIZE size = user32::ClientSize(w);
+    *out = RECT{origin.x, origin.y, origin.x + size.cx, origin.y + size.cy};
+    return true;
 }
 
 // ---- objects ----

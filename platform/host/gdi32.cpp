@@ -12,16 +12,6 @@ namespace {
 
 typedef std::lock_guard<std::recursive_mutex> Guard;
 
-struct StockBrush : Object {
-    StockBrush() : Object(Kind::Brush, true) {}
-};
-
-// Stock objects made before a Reset stay allocated (the registry forgets them).
-std::vector<Object*>& Kept() {
-    static auto* v = new std::vector<Object*>;
-    return *v;
-}
-
 Dc* FindDc(HDC dc) { return FindAs<Dc>(dc, Kind::Dc); }
 
 HDC AsHdc(Dc* d) { return reinterpret_cast<HDC>(static_cast<Object*>(d)); }
@@ -40,23 +30,6 @@ PixelBuffer& Pixels(Dc& d, const char* call) {
 } // namespace host
 
 using namespace host;
-
-HGDIOBJ WINAPI GetStockObject(int index) {
-    Guard g(Lock());
-    Record("GetStockObject(%d)", index);
-    static Object* brushes[2] = {nullptr, nullptr};
-    int slot;
-    switch (index) {
-    case WHITE_BRUSH: slot = 0; break;
-    case BLACK_BRUSH: slot = 1; break;
-    default: Fatal("GetStockObject(%d) is not modelled", index);
-    }
-    if (!brushes[slot] || !Find(brushes[slot])) {
-        brushes[slot] = new StockBrush;
-        Kept().push_back(brushes[slot]);
-    }
-    return brushes[slot];
-}
 
 BOOL WINAPI DeleteObject(HGDIOBJ object) {
     Guard g(Lock());
