@@ -420,4 +420,168 @@ TEST_F(StandInDDraw, CallsOutsideTheModelAbort) {
     dd->Release();
 }
 
+LRESULT CALLBACK PaintingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+// Exclusive mode, flip chains and clippers need a window.
+class StandInDDrawWindowed : public StandInDDraw {
+protected:
+    HWND MakeWindow(DWORD style, int x, int y, int w, int h) {
+        WNDCLASSEXA wc = {};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = PaintingProc;
+        wc.hInstance = host::Instance();
+        wc.lpszClassName = "DDrawTest";
+        RegisterClassExA(&wc);
+        return CreateWindowExA(0, "DDrawTest", "t", style, x, y, w, h, nullptr, nullptr,
+                               host::Instance(), nullptr);
+    }
+    IDirectDraw* MakeExclusive(HWND wnd, DWORD flags = DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN) {
+        IDirectDraw* dd = nullptr;
+        EXPECT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DD_OK);
+        EXPECT_EQ(dd->SetCooperativeLevel(wnd, flags), DD_OK);
+        return dd;
+    }
+    IDirectDrawSurface* FlipChain(IDirectDraw* dd, DWORD backBuffers = 1) {
+        DDSURFACEDESC d;
+        memset(&d, 0, sizeof d);
+        d.dwSize = sizeof d;
+        d.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+        d.dwBackBufferCount = backBuffers;
+        d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+        IDirectDrawSurface* s = nullptr;
+        EXPECT_EQ(dd->CreateSurface(&d, &s, nullptr), DD_OK);
+        return s;
+    }
+    static IDirectDrawSurface* BackOf(IDirectDrawSurface* front) {
+        DDSCAPS caps = {DDSCAPS_BACKBUFFER};
+        IDirectDrawSurface* back = nullptr;
+        EXPECT_EQ(front->GetAttachedSurface(&caps, &back), DD_OK);
+        return back;
+    }
+};
+
+TEST_F(StandInDDrawWindowed, ADisplayModeNeedsTheExclusiveLevelAndModeXMustBeAllowed) {
+    HWND wnd = MakeWindow(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+    IDirectDraw* dd = MakeExclusive(wnd);
+    EXPECT_EQ(dd->SetDisplayMode(320, 240, 8), DDERR_UNSUPPORTEDMODE);
+    EXPECT_EQ(dd->SetDisplayMode(640, 480, 15), DDERR_INVALIDMODE);
+    EXPECT_EQ(dd->SetDisplayMode(640, 480, 16), DD_OK);
+    EXPECT_EQ(host::CurrentScreenMode().width, 640);
+    IDirectDraw* other = nullptr;
+    DirectDrawCreate(nullptr, &other, nullptr);
+    EXPECT_EQ(other->SetCooperativeLevel(wnd, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DDERR_EXCLUSIVEMODEALREADYSET);
+    other->Release();
+    EXPECT_EQ(dd->SetCooperativeLevel(wnd, DDSCL_ALLOWMODEX | DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+    EXPECT_EQ(dd->SetDisplayMode(320, 240, 8), DD_OK);
+    EXPECT_EQ(host::CurrentScreenMode().bpp, 8);
+    EXPECT_EQ(dd->RestoreDisplayMode(), DD_OK);
+    EXPECT_EQ(host::CurrentScreenMode().width, 1024);
+    dd->Release();
+}
+
+TEST_F(StandInDDrawWindowed, AModeChangeLosesSurfacesAndReleasingTheObjectRestoresTheDesktop) {
+    HWND wnd = MakeWindow(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+    IDirectDraw* dd = MakeExclusive(wnd);
+    IDirectDrawSurface* s = Offscreen(dd, 4, 4);
+    ASSERT_EQ(dd->SetDisplayMode(640, 480, 32), DD_OK);
+    EXPECT_EQ(s->IsLost(), DDERR_SURFACELOST);
+    EXPECT_EQ(s->Restore(), DDERR_WRONGMODE); // made for 16 bits
+    s->Release();
+    dd->Release();
+    host::ScreenMode m = host::CurrentScreenMode();
+    EXPECT_EQ(m.width, 1024);
+    EXPECT_EQ(m.bpp, 16);
+}
+
+TEST_F(StandInDDrawWindowed, FlipShowsTheBackBufferAndSwapsTheMemory) {
+    HWND wnd = MakeWindow(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+    IDirectDraw* dd = MakeExclusive(wnd);
+    ASSERT_EQ(dd->SetDisplayMode(640, 480, 16), DD_OK);
+    IDirectDrawSurface* front = FlipChain(dd);
+    IDirectDrawSurface* back = BackOf(front);
+    host::WriteSurfacePixel(back, 3, 4, 0x1234);
+    host::WriteSurfacePixel(front, 3, 4, 0x0042);
+    EXPECT_EQ(host::ScreenImage().Pixel(3, 4), 0x0042u);
+    ASSERT_EQ(front->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+    EXPECT_EQ(host::ScreenImage().Pixel(3, 4), 0x1234u);
+    EXPECT_EQ(host::SurfaceImage(back).Pixel(3, 4), 0x0042u);
+    EXPECT_EQ(back->Flip(nullptr, DDFLIP_WAIT), DDERR_NOTFLIPPABLE);
+    // The GDI surface (the memory first on screen) comes to the front again.
+    EXPECT_EQ(dd->FlipToGDISurface(), DD_OK);
+    EXPECT_EQ(host::ScreenImage().Pixel(3, 4), 0x0042u);
+
+    host::TakeDisplay();
+    EXPECT_EQ(front->Flip(nullptr, DDFLIP_WAIT), DDERR_SURFACELOST);
+    host::GiveBackDisplay();
+    EXPECT_EQ(front->Restore(), DD_OK);
+    EXPECT_EQ(back->IsLost(), DD_OK); // restoring the front restores its chain
+
+    back->Release();
+    EXPECT_EQ(host::LiveObjectList().size(), 4u); // window, dd, front and back
+    front->Release();
+    EXPECT_EQ(host::LiveObjectList(), (std::vector<std::string>{"DirectDraw#1", "Window#1"}));
+    dd->Release();
+}
+
+TEST_F(StandInDDrawWindowed, AFlipChainNeedsTheExclusiveLevel) {
+    HWND wnd = MakeWindow(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+    IDirectDraw* dd = nullptr;
+    DirectDrawCreate(nullptr, &dd, nullptr);
+    dd->SetCooperativeLevel(wnd, DDSCL_NORMAL);
+    DDSURFACEDESC d;
+    memset(&d, 0, sizeof d);
+    d.dwSize = sizeof d;
+    d.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    d.dwBackBufferCount = 1;
+    d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    IDirectDrawSurface* s = nullptr;
+    EXPECT_EQ(dd->CreateSurface(&d, &s, nullptr), DDERR_NOEXCLUSIVEMODE);
+    dd->Release();
+}
+
+TEST_F(StandInDDrawWindowed, AClippedBltStretchesIntoTheWindowsClientAreaOnly) {
+    host::SetDesktop(400, 300, 32);
+    // A captionless window whose client area reaches past the left edge of the desktop.
+    HWND wnd = MakeWindow(WS_POPUP | WS_VISIBLE, -10, 20, 40, 20);
+    IDirectDraw* dd = nullptr;
+    DirectDrawCreate(nullptr, &dd, nullptr);
+    dd->SetCooperativeLevel(wnd, DDSCL_NORMAL);
+    IDirectDrawSurface* primary = Primary(dd);
+    IDirectDrawSurface* back = Offscreen(dd, 20, 10);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) host::WriteSurfacePixel(back, x, y, (uint32_t)(y * 100 + x + 1));
+    IDirectDrawClipper* clip = nullptr;
+    dd->CreateClipper(0, &clip, nullptr);
+    EXPECT_EQ(clip->SetHWnd(0, wnd), DD_OK);
+    primary->SetClipper(clip);
+
+    RECT client = {-10, 20, 30, 40}; // 40 x 20: twice the back buffer
+    ASSERT_EQ(primary->Blt(&client, back, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    host::Image screen = host::ScreenImage();
+    EXPECT_EQ(screen.Pixel(0, 20), 5u + 1);        // back (5, 0): screen x 0 is client x 10
+    EXPECT_EQ(screen.Pixel(29, 39), 9u * 100 + 19 + 1);
+    EXPECT_EQ(screen.Pixel(30, 39), 0u);           // right of the client area
+    EXPECT_EQ(screen.Pixel(5, 19), 0u);            // above it
+    // A destination wider than the window is cut to its client area.
+    RECT wide = {0, 0, 400, 300};
+    ASSERT_EQ(primary->Blt(&wide, back, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(host::ScreenImage().Pixel(100, 100), 0u);
+
+    DestroyWindow(wnd);
+    EXPECT_EQ(primary->Blt(&client, back, nullptr, DDBLT_WAIT, nullptr), DDERR_NOCLIPLIST);
+    clip->Release();
+    back->Release();
+    primary->Release();
+    dd->Release();
+    EXPECT_EQ(host::LiveObjects(), 0);
+}
+
 } // namespace
