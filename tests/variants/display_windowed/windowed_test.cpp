@@ -1,4 +1,5 @@
 // A windowed start (StartFullScreen 0) with an 800 x 600 client area over the 640 x 480 mode.
+#include "app/shell.h"
 #include "tests/display/display_fixture.h"
 
 #include <cstdio>
@@ -172,6 +173,30 @@ TEST_F(DisplayWindowed, ReleasingTheWindowedArrangementLeavesTheDisplayModeAlone
                                         "IDirectDrawSurface::Release()", "IDirectDrawSurface::Release()",
                                         "IDirectDraw::Release()"}));
     EXPECT_EQ(DisplayObjects(), std::vector<std::string>{});
+}
+
+TEST_F(DisplayWindowed, AnInactiveWindowIsRepaintedFromTheBackBuffer) {
+    host::SetDesktop(1024, 768, 16);
+    host::SetCommandLine({"/s"});
+    InitFramework();
+    ASSERT_EQ(CreateMainWindow(host::Instance()), 1);
+    ASSERT_EQ(g_DDraw.Init(), 1);
+    InitApplication();
+    host::WriteSurfacePixel(g_DDraw.back, 0, 0, 0x4321);
+    host::SwitchAway();
+    ASSERT_EQ(AppState.active, 0);
+    InvalidateRect(AppState.hWnd, nullptr, FALSE);
+    host::ClearJournal();
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    EXPECT_EQ(Count("IDirectDrawSurface::Blt("), 1);
+    EXPECT_EQ(host::ScreenImage().Pixel(AppState.clientRect.left, AppState.clientRect.top), 0x4321u);
+    // Active, the frames present; painting does not.
+    host::SwitchBack();
+    InvalidateRect(AppState.hWnd, nullptr, FALSE);
+    host::ClearJournal();
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    EXPECT_EQ(Count("IDirectDrawSurface::Blt("), 0);
 }
 
 } // namespace
