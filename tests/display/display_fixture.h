@@ -41,7 +41,12 @@ protected:
         std::copy(kBuiltInColors.begin(), kBuiltInColors.end(), PaletteColors);
         PalettePending = 1;
     }
-    void TearDown() override { TerminateDisplay(); }
+    // Every scenario ends as the program does: after static termination nothing of the
+    // display may be left alive.
+    void TearDown() override {
+        TerminateDisplay();
+        EXPECT_EQ(DisplayObjects(), std::vector<std::string>{}) << "left alive after the scenario";
+    }
 
     // The main window as the shell makes it before the display starts: visible, 640 x 480.
     HWND MakeMainWindow() {

@@ -58,10 +58,14 @@ TEST_P(DisplayModeByDepth, AFullScreenStartTakesTheDesktopDepthAt640x480) {
     EXPECT_EQ(Calls({"GetDC", "GetDeviceCaps", "ReleaseDC", "CreateRectRgn"}),
               (std::vector<std::string>{"GetDC(0)", "GetDeviceCaps(hdc, 14)", "GetDeviceCaps(hdc, 12)",
                                         "ReleaseDC(0, hdc)", "CreateRectRgn(0, 0, 640, 480)"}));
+    g_DDraw.SetClipRect(0, 0, 0, 0); // no DirectDraw to release the region with
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DisplayModeByDepth,
-                         ::testing::Values(DepthCase{8, 8}, DepthCase{16, 16}, DepthCase{24, 24}, DepthCase{32, 32}));
+                         ::testing::Values(DepthCase{8, 8}, DepthCase{16, 16}, DepthCase{24, 24}, DepthCase{32, 32}),
+                         [](const ::testing::TestParamInfo<DepthCase>& info) {
+                             return std::to_string(info.param.desktop) + "bit";
+                         });
 
 TEST_F(DisplayMode, FullScreenStartMakesAFlipChainAndPresentFlipsIt) {
     ASSERT_EQ(StartDisplay(16), 1);
