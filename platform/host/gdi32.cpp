@@ -2,6 +2,7 @@
 // rectangular regions and clipping, the mix mode, and single pixels on device contexts that
 // have pixel memory (the screen, DirectDraw surfaces).
 #include "platform/host/core.h"
+#include "platform/host/bitmaps.h"
 #include "platform/host/hostctl.h"
 #include "platform/host/screen.h"
 
@@ -44,8 +45,10 @@ BOOL WINAPI DeleteObject(HGDIOBJ object) {
     Object* o = Find(object);
     if (!o) return FALSE;
     switch (o->kind) {
-    case Kind::Region:
     case Kind::Bitmap:
+        if (BitmapIsSelected(o)) return FALSE; // still selected into a DC
+        [[fallthrough]];
+    case Kind::Region:
     case Kind::Brush:
     case Kind::Palette:
         if (!o->stock) delete o;
