@@ -97,13 +97,12 @@ check_cleanup() {
   done
 }
 
-# run_check NAME
-run_check() {
-  local name=$1 started=$SECONDS depth
-  CHECK_INDEX=$((CHECK_INDEX + 1))
-  CHECK_NAME=$name
-  CHECK_DIR="$E2E_OUT/$name"
-  CHECK_DESKTOP="e2e$CHECK_INDEX"
+# check_begin DIR DESKTOP DISPLAY: a fresh context for the functions of programs.sh: files in
+# DIR (emptied), programs in the virtual desktop DESKTOP on DISPLAY.
+check_begin() {
+  CHECK_DIR=$1
+  CHECK_DESKTOP=$2
+  CHECK_DISPLAY=$3
   CHECK_FAILURES=()
   CHECK_NOTES=()
   CHECK_PIDS=()
@@ -112,14 +111,21 @@ run_check() {
   CHECK_LIMITS=()
   rm -rf "$CHECK_DIR"
   mkdir -p "$CHECK_DIR"
+}
+
+# run_check NAME
+run_check() {
+  local name=$1 started=$SECONDS depth
+  CHECK_INDEX=$((CHECK_INDEX + 1))
   depth=${CHECK_DEPTH[$name]:-$E2E_DEPTH}
   if session_start_display "$depth"; then
-    CHECK_DISPLAY=$(session_display "$depth")
+    check_begin "$E2E_OUT/$name" "e2e$CHECK_INDEX" "$(session_display "$depth")"
     if ! eval "${CHECK_FUNC[$name]} ${CHECK_ARGV[$name]}" && [ ${#CHECK_FAILURES[@]} -eq 0 ]; then
       check_fail "the check stopped early without saying why"
     fi
     check_cleanup
   else
+    check_begin "$E2E_OUT/$name" "e2e$CHECK_INDEX" ""
     check_fail "no ${depth}-bit screen"
   fi
   check_report "$name" $((SECONDS - started))

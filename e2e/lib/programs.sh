@@ -99,6 +99,14 @@ debug_lines() {
   sed -n 's/^[0-9a-f]*:[a-z]*:debugstr:OutputDebugStringA "\(.*\)"$/\1/p' "$CHECK_DIR/$1.err"
 }
 
+# debug_text ID: the same, as UTF-8 text for people to read.
+debug_text() {
+  local line
+  debug_lines "$1" | while IFS= read -r line; do
+    printf '%b' "${line//\\\"/\"}" | iconv -f CP932 -t UTF-8 2>/dev/null || printf '%s\n' "$line"
+  done
+}
+
 # x_windows EXE-NAME: "ID NAME" of each visible X window of a program (X class: its file name),
 # Wine's 1x1 input-method windows left out. Names are UTF-8.
 x_windows() {
