@@ -90,7 +90,7 @@ finish() {
   if [ -n "$E2E_KEEP" ]; then
     echo "e2e: kept $E2E_RUN"
   else
-    rm -rf "$E2E_RUN"
+    session_remove "$E2E_RUN"
   fi
 }
 trap finish EXIT

@@ -24,7 +24,7 @@ for lib in session text win32 programs checks; do
   source "$E2E_ROOT/e2e/lib/$lib.sh"
 done
 E2E_RUN=$(mktemp -d "${TMPDIR:-/tmp}/saver-run.XXXXXX")
-trap 'session_stop; rm -rf "$E2E_RUN"' EXIT
+trap 'session_stop; session_remove "$E2E_RUN"' EXIT
 trap 'exit 130' INT TERM
 session_locale || exit 1
 

@@ -103,11 +103,13 @@ session_reg_add() {
     >>"$E2E_RUN/registry.log" 2>&1
 }
 
-# Stops everything the run started, newest first; called from the EXIT trap.
+# Stops everything the run started: the prefix's Windows processes and server first (the server
+# saves the registry as it goes), then our own processes, newest first. Called from EXIT traps.
 session_stop() {
   local i pid
   if [ -n "${WINESERVER_PID:-}" ] && kill -0 "$WINESERVER_PID" 2>/dev/null; then
     wine_env wineserver -k 2>/dev/null
+    session_wait_pid "$WINESERVER_PID" 10 || kill -KILL "$WINESERVER_PID" 2>/dev/null
   fi
   for ((i = ${#SESSION_PIDS[@]} - 1; i >= 0; i--)); do
     pid=${SESSION_PIDS[i]}
@@ -116,7 +118,18 @@ session_stop() {
     session_wait_pid "$pid" 5 || { kill -KILL "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }
   done
   SESSION_PIDS=()
-  if [ -z "${E2E_KEEP:-}" ] && [ -n "${WINEPREFIX:-}" ]; then rm -rf "$WINEPREFIX"; fi
+  if [ -z "${E2E_KEEP:-}" ] && [ -n "${WINEPREFIX:-}" ]; then session_remove "$WINEPREFIX"; fi
+}
+
+# session_remove DIR: removes a folder, trying again while a dying process still writes into it.
+session_remove() {
+  local i
+  for i in 1 2 3 4 5; do
+    rm -rf -- "$1" 2>/dev/null && return 0
+    sleep 1
+  done
+  echo "e2e: could not remove $1" >&2
+  return 1
 }
 
 # winpath FILE: the Windows name of a file (Wine's drive Z: is the Unix root).
