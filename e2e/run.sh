@@ -40,7 +40,7 @@ done
 E2E_SAVER=${E2E_SAVER:-$E2E_BUILD/saver.scr}
 E2E_HELPERS=$E2E_BUILD
 
-for lib in session text win32 programs checks; do
+for lib in session text win32 programs display checks; do
   # shellcheck source=/dev/null
   source "$E2E_ROOT/e2e/lib/$lib.sh"
 done
@@ -76,7 +76,7 @@ missing=""
 for tool in Xvfb wine wineserver xdotool import iconv localedef; do
   command -v "$tool" >/dev/null || missing+=" $tool"
 done
-for f in "$E2E_SAVER" "$E2E_HELPERS"/{launch,parent,say}.exe; do
+for f in "$E2E_SAVER" "$E2E_HELPERS"/{launch,parent,say,repaint}.exe; do
   [ -f "$f" ] || missing+=" $f"
 done
 if [ -n "$missing" ]; then
