@@ -1,4 +1,74 @@
-// Entry point.
-#include "platform/winapi.h"
+// Entry point: the start-up sequence, the fixed-interval frame loop and one frame's pump.
+#include "app/framework.h"
+#include "app/shell.h"
+#include "display/cddraw.h"
+#include "input/input.h"
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return 0; }
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    InitFramework();
+    if (!CreateMainWindow(instance)) return 0;
+    // joins: if (!g_DDraw.Init()) return 0;
+    // joins: if (AppState.use3D && !CD3D::Init()) return 0;
+    // joins: if (!CDSound::Init()) return 0;
+    InitApplication();
+    // joins: InitScene()
+    RunFrameLoop();
+    return 0;
+}
+
+void InitApplication() {
+    // joins: CreateWorkBuffer()
+    DetectJoysticks();
+    SetFrameInterval(50);
+    SetQuitKey(VK_ESCAPE);
+    // joins: g_DDraw.ClearBackBuffer(0)
+    // joins: SetFrameProc(SceneFrame)
+    AppState.active = 1;
+}
+
+// Frame k is due k intervals after the start. Behind by less than four intervals, the
+// missed frames run back to back; further behind, they are dropped. All times are unsigned
+// 32-bit, so the millisecond count may wrap.
+void RunFrameLoop() {
+    DWORD next = timeGetTime(); // when the last frame was due
+    for (;;) {
+        DWORD now = timeGetTime();
+        DWORD interval = (DWORD)AppState.frameInterval;
+        if (now - next < interval) {
+            Sleep(next + interval - now);
+            continue;
+        }
+        if (!RunFrame()) return;
+        if (now - next < 4 * interval)
+            next += interval;
+        else
+            next = now - interval;
+    }
+}
+
+int RunFrame() {
+    MSG msg;
+    for (;;) {
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            // Full screen: the releases of Alt+Esc and Alt+Tab are swallowed here.
+            if (msg.message == WM_SYSKEYUP && (g_DDraw.coopFlags & DDSCL_FULLSCREEN) &&
+                (msg.wParam == VK_ESCAPE || msg.wParam == VK_TAB))
+                continue;
+            if (msg.message == WM_QUIT) return 0;
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        if (AppState.active) break;
+        WaitMessage(); // inactive: no frames until a message makes us active again
+    }
+    if (AppState.joystickPollOn) {
+        PollJoystick(0);
+        PollJoystick(1);
+    }
+    if (AppState.cursorPollOn) PollCursor();
+    if (AppState.frameProc) AppState.frameProc();
+    if (!g_DDraw.paused && !AppState.movieShown) {
+        // joins: g_DDraw.Present()
+    }
+    return 1;
+}

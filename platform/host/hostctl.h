@@ -66,9 +66,94 @@ void SetMessageBoxHandler(std::function<bool(const MessageBoxRecord&, int pass)>
 // --- windows and messages (user32) ---
 // Desktop the system metrics and the screen report.
 void SetDesktop(int width, int height, int bitsPerPixel);
+//
+// The window manager model (one GUI thread):
+// - CreateWindowExA sends WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE; with WS_VISIBLE then
+//   WM_SHOWWINDOW and, for a top-level window, the activation below; the window then needs
+//   painting. DefWindowProcA(WM_NCCREATE) sets the title and returns TRUE.
+// - Activation of a top-level window: the previous one gets WM_NCACTIVATE(FALSE) and
+//   WM_ACTIVATE(WA_INACTIVE); if the process was not active, every top-level window gets
+//   WM_ACTIVATEAPP(TRUE); then the new one gets WM_NCACTIVATE(TRUE) and WM_ACTIVATE
+//   (HIWORD = minimised). Losing the last active window (hidden, minimised, destroyed, or
+//   SwitchAway) sends WM_NCACTIVATE(FALSE), WM_ACTIVATE(WA_INACTIVE) and WM_ACTIVATEAPP(FALSE)
+//   to every top-level window, unless another visible top-level window takes over.
+// - DestroyWindow: owned windows first; deactivation as above; WM_DESTROY to the window, then
+//   to its children; WM_NCDESTROY to the children, then to the window. Handles die then.
+// - SetWindowPos/ShowWindow send WM_MOVE (client origin) and WM_SIZE when they change. The
+//   frame follows the style only when SetWindowPos resizes or has SWP_FRAMECHANGED.
+//   WM_WINDOWPOSCHANGING/CHANGED, WM_NCCALCSIZE, WM_NCPAINT and focus on activation are not
+//   modelled. Metrics: border 1, dialog frame 3, sizing frame 4, caption 19 (no menus).
+// - Queue order: posted messages, then WM_QUIT (after PostQuitMessage), then input
+//   (PostInput), then WM_PAINT for a visible window that needs painting (never removed;
+//   validated by BeginPaint, DefWindowProcA or RedrawWindow). A WM_PAINT dispatch that
+//   leaves the window invalid aborts: Windows would send it again forever.
+// - Due scheduled actions run before the queue is looked at. GetMessageA and WaitMessage run
+//   the next scheduled action while nothing can be retrieved, and abort when nothing is
+//   scheduled. WaitMessage also returns after an action delivered a message to a window
+//   procedure (as a message sent by another thread would).
+// - Journal: every window procedure call "WndProc(hwnd#1, 0x0010, 0x0, 0x0)" and every
+//   "DefWindowProcA(...)"; handles in arguments appear by name ("hwnd#2"), the
+//   CREATESTRUCTA of WM_NCCREATE/WM_CREATE as "cs".
+// - MessageBoxA runs a modal loop: pass 0, 1, ...: run due actions, dispatch every queued
+//   message (WM_QUIT ends the box and is posted again), ask the handler; while the handler
+//   keeps it open the next scheduled action runs. Returns IDOK.
+// - Icons: LoadIconA(Instance(), name) finds names added with AddIconResource ("TEST2" is
+//   there after Reset); LoadIconA(0, IDI_*) and LoadCursorA(0, IDC_*) give system handles.
+
+// A handle as journal lines name it: "hwnd#1", "hicon#2", "0".
+std::string Name(const void* handle);
+// A registered class as RegisterClassExA got it (strings copied); false when unknown.
+bool GetWindowClass(const std::string& name, WNDCLASSEXA* out);
+// Live windows in creation order; only those of one class when a name is given.
+std::vector<HWND> ListWindows(const std::string& className = "");
+struct WindowInfo {
+    std::string className;
+    std::string title;
+    DWORD style;
+    DWORD exStyle;
+    RECT rect; // screen coordinates
+    HWND parent;
+    HMENU menu;
+    HINSTANCE instance;
+    LPVOID param;
+    bool needsPaint;
+};
+bool GetWindowInfo(HWND hwnd, WindowInfo* out);
+// The user at the machine.
+void SwitchAway();                    // another application comes to the front
+void SwitchBack(bool click = false);  // this one again (WA_CLICKACTIVE with click)
+void Minimize(HWND hwnd);             // the minimise button
+void Restore(HWND hwnd);              // the taskbar button of a minimised window
+// A keyboard or mouse message from the input queue (after posted messages).
+void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// An icon resource of the module, found by LoadIconA(Instance(), name).
+void AddIconResource(const std::string& name);
 
 // --- GDI and DirectDraw ---
 
 // --- input and joysticks ---
+// Keys and mouse buttons by virtual-key code (VK_LBUTTON 1, VK_RBUTTON 2, VK_MBUTTON 4), all
+// up after Reset. GetAsyncKeyState reports 0x8000 while a key is down, plus bit 0 when it went
+// down since the previous GetAsyncKeyState call for that key.
+void SetKey(int vk, bool down);
+// Down and up again before the next GetAsyncKeyState: only bit 0 tells of it.
+void TapKey(int vk);
+// Moves the cursor as the user would, in screen coordinates. Like Windows it stays on the
+// desktop and inside the ClipCursor rectangle (right and bottom edges excluded). It starts at
+// the centre of the default desktop.
+void MoveCursor(int x, int y);
+POINT CursorPosition();
+// The ClipCursor rectangle in force (as clipped to the desktop); false while the cursor is free.
+bool CursorClip(RECT* rect);
+// What joyGetNumDevs reports: the ids the joystick driver serves (default 16; 0: no driver).
+void SetJoystickDriver(UINT devices);
+// A joystick plugged in or pulled out at `id`. Unplugged ids answer joyGetDevCapsA with
+// JOYERR_PARMS and the position calls with JOYERR_UNPLUGGED. A joystick starts centred
+// (0x7FFF on every axis) with no button down.
+void PlugJoystick(UINT id, bool plugged);
+// Axis readings, 0..65535 from left/top to right/bottom.
+void SetJoystickPosition(UINT id, DWORD x, DWORD y);
+// Buttons down, bit 0 for button 1.
+void SetJoystickButtons(UINT id, DWORD buttons);
 
 } // namespace host

@@ -37,9 +37,14 @@ KernelState& K() {
     return *k;
 }
 
-Module* TheModule() {
+Module*& ModuleSlot() {
     static Module* m = nullptr;
-    if (!m || !Find(m)) m = new Module; // the registry forgets it on Reset
+    return m;
+}
+
+Module* TheModule() {
+    Module*& m = ModuleSlot();
+    if (!m) m = new Module; // made again after each Reset
     return m;
 }
 
@@ -56,8 +61,10 @@ const bool registered = [] {
     OnReset([] {
         KernelState& k = K();
         k.debug.clear();
-        for (Memory* m : k.memory) free(m->data);
-        k.memory.clear(); // forgotten; their registry entries are cleared by Reset
+        for (Memory* m : k.memory) delete m;
+        k.memory.clear();
+        delete ModuleSlot();
+        ModuleSlot() = nullptr;
         k.randState = 1;
         k.args = {"saver.scr"};
         ApplyArgs();

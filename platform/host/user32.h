@@ -31,6 +31,7 @@
 #define WM_CHAR 0x0102
 #define WM_SYSKEYDOWN 0x0104
 #define WM_SYSKEYUP 0x0105
+#define WM_SYSCHAR 0x0106
 #define WM_COMMAND 0x0111
 #define WM_SYSCOMMAND 0x0112
 #define WM_TIMER 0x0113
@@ -54,6 +55,8 @@
 
 #define SC_SCREENSAVE 0xF140
 #define SC_CLOSE 0xF060
+#define SC_MINIMIZE 0xF020
+#define SC_RESTORE 0xF120
 #define LBN_DBLCLK 2
 #define LB_GETCURSEL 0x0188
 
@@ -66,6 +69,7 @@
 #define VK_MENU 0x12
 #define VK_ESCAPE 0x1B
 #define VK_SPACE 0x20
+#define VK_BACK 0x08
 
 // Window styles
 #define WS_OVERLAPPED 0x00000000L
@@ -132,6 +136,8 @@
 // RedrawWindow
 #define RDW_INVALIDATE 0x0001
 #define RDW_ERASE 0x0004
+#define RDW_VALIDATE 0x0008
+#define RDW_UPDATENOW 0x0100
 #define RDW_FRAME 0x0400
 
 // MessageBox
@@ -144,6 +150,23 @@
 // Resources
 #define IDI_APPLICATION MAKEINTRESOURCEA(32512)
 #define IDC_ARROW MAKEINTRESOURCEA(32512)
+
+// lParam of WM_NCCREATE and WM_CREATE.
+struct CREATESTRUCTA {
+    LPVOID lpCreateParams;
+    HINSTANCE hInstance;
+    HMENU hMenu;
+    HWND hwndParent;
+    int cy;
+    int cx;
+    int y;
+    int x;
+    LONG style;
+    LPCSTR lpszName;
+    LPCSTR lpszClass;
+    DWORD dwExStyle;
+};
+typedef CREATESTRUCTA* LPCREATESTRUCTA;
 
 ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc);
 BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance);

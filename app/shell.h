@@ -1,0 +1,29 @@
+// The application shell: start-up, the frame driver, the main and preview windows and the
+// main window procedure. Only the shell's own sources and the tests include it.
+#pragma once
+
+#include "platform/winapi.h"
+
+// The class of both the main and the preview window, and the single-instance test.
+extern const char kWindowClassName[];
+
+// Start-up and frame driver (winmain.cpp)
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
+void InitApplication();
+void RunFrameLoop();
+int RunFrame();
+
+// Main and preview windows (window.cpp)
+int CreateMainWindow(HINSTANCE instance);
+int ParseScreenSaverArgs();
+int RunPreview();
+LRESULT CALLBACK PreviewWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Main window procedure (wndproc.cpp)
+LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+void OnActivateOrSize(UINT message, WPARAM wParam);
+void ToggleFullScreen();
+
+// The first mouse position seen; x 0 means none yet. Never reset.
+extern int firstMouseX;
+extern int firstMouseY;

@@ -1,0 +1,170 @@
+// The main window procedure: keeps the framework state in step with the window, pauses and
+// resumes on activation, and holds the full-screen/windowed switch.
+#include "app/diag.h"
+#include "app/framework.h"
+#include "app/settings.h"
+#include "app/shell.h"
+#include "display/cddraw.h"
+#include "input/input.h"
+
+int firstMouseX = 0;
+int firstMouseY = 0;
+
+namespace {
+
+void OnMouseMove(LPARAM lParam) {
+    int x = LOWORD(lParam);
+    int y = HIWORD(lParam);
+    if (firstMouseX == 0) { // x 0 counts as no position yet
+        firstMouseX = x;
+        firstMouseY = y;
+    }
+    if (firstMouseX != 0 && x != firstMouseX && y != firstMouseY) AppState.mouseMoved = 1;
+}
+
+void OnMove(HWND hwnd) {
+    // The window's own handle: the first WM_MOVE comes while CreateWindowExA runs, before
+    // AppState.hWnd holds it.
+    RECT client = {0, 0, 0, 0};
+    GetClientRect(hwnd, &client);
+    POINT topLeft = {client.left, client.top};
+    POINT bottomRight = {client.right, client.bottom};
+    ClientToScreen(hwnd, &topLeft);
+    ClientToScreen(hwnd, &bottomRight);
+    AppState.clientRect = RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+}
+
+void OnPaint(HWND hwnd) {
+    PAINTSTRUCT ps;
+    BeginPaint(hwnd, &ps);
+    if (g_DDraw.ready == 1 && !AppState.active && !(g_DDraw.coopFlags & DDSCL_FULLSCREEN)) {
+        // joins: if (AppState.use3D && CD3D ready) CD3D::HandlePaint(ps.hdc)
+        // joins: g_DDraw.Present()
+    }
+    EndPaint(hwnd, &ps);
+}
+
+void OnDestroy() {
+    // joins: CloseMedia()
+    // joins: ReleaseAllSlots()
+    ClipCursorToWindow(0);
+    PostQuitMessage(0);
+}
+
+LRESULT OnQueryNewPalette() {
+    if (g_DDraw.ready != 1) return 0;
+    // joins: g_DDraw.ReleasePalette()
+    int rebuilt = 1; // joins: rebuilt = g_DDraw.BuildPalette(nullptr)
+    if (!rebuilt) {
+        ShowMessage("パレットの復帰に失敗しました");
+        RequestClose();
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_DESTROY:
+        OnDestroy();
+        return 0;
+    case WM_MOVE:
+        OnMove(hwnd);
+        return 0;
+    case WM_SIZE:
+    case WM_ACTIVATE:
+        if (g_DDraw.ready == 1) OnActivateOrSize(msg, wParam);
+        if (msg == WM_ACTIVATE && AppState.use3D) {
+            // joins: if (CD3D ready == 1) CD3D::HandleActivate(wParam)
+        }
+        return 0;
+    case WM_PAINT:
+        OnPaint(hwnd);
+        return 0;
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONUP:
+    case WM_EXITSIZEMOVE:
+        g_DDraw.paused = 0;
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    case WM_KEYDOWN:
+        if (LOWORD(wParam) == AppState.quitKey) RequestClose();
+        return 0;
+    case WM_SYSKEYUP: // every one ends here, so Alt+key never reaches the default handling
+        if (wParam == VK_RETURN && !g_DDraw.modeLocked && !Settings::NoModeToggle)
+            ToggleFullScreen();
+        return 0;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == 1 && HIWORD(wParam) == LBN_DBLCLK)
+            AppState.listSelection = (int)SendDlgItemMessageA(AppState.hWnd, 1, LB_GETCURSEL, 0, 0);
+        return 0;
+    case WM_SYSCOMMAND:
+        // The whole value: no screen saver is started over this one.
+        if (wParam == SC_SCREENSAVE) return 1;
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    case WM_MOUSEMOVE:
+        OnMouseMove(lParam);
+        return 0;
+    case WM_ENTERMENULOOP:
+        g_DDraw.paused = 1;
+        if (g_DDraw.dd) g_DDraw.dd->FlipToGDISurface();
+        DrawMenuBar(AppState.hWnd);
+        RedrawWindow(AppState.hWnd, nullptr, nullptr, RDW_FRAME);
+        return 0;
+    case WM_EXITMENULOOP:
+        g_DDraw.paused = 0;
+        return 0;
+    case WM_QUERYNEWPALETTE:
+        return OnQueryNewPalette();
+    case MM_MCINOTIFY:
+        if (wParam == MCI_NOTIFY_SUCCESSFUL) {
+            // joins: OnMciNotify(...)
+        }
+        return 0;
+    default:
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+}
+
+void OnActivateOrSize(UINT message, WPARAM wParam) {
+    if (AppState.closing) return;
+    // WM_SIZE compares the whole wParam; WM_ACTIVATE only its low word (the high word
+    // says whether the window is minimised).
+    WORD state = LOWORD(wParam);
+    bool pause = (message == WM_SIZE && wParam == SIZE_MINIMIZED) ||
+                 (message == WM_ACTIVATE && state == WA_INACTIVE);
+    bool resume = (message == WM_SIZE && wParam == SIZE_RESTORED) ||
+                  (message == WM_ACTIVATE && (state == WA_ACTIVE || state == WA_CLICKACTIVE));
+    if (pause) {
+        AppState.active = 0;
+        // joins: PauseMedia()
+        return;
+    }
+    if (!resume || AppState.active == 1) return;
+    if (!g_DDraw.primary || g_DDraw.primary->IsLost() != DD_OK) { // the display was taken away
+        DebugLog("BUFFER LOST:スクリーンバッファを再構築します。\n");
+        int restored = 1; // joins: restored = g_DDraw.Restore()
+        if (!restored) {
+            ShowMessage("バッファが復元できません\nアプリケーションを終了します\n");
+            SendMessageA(AppState.hWnd, WM_CLOSE, 0, 0);
+        }
+        if (AppState.use3D) {
+            // joins: CD3D::ReleaseDevice(), then CD3D::CreateDevice()
+        }
+    }
+    // joins: ResumeMedia()
+    AppState.active = 1;
+}
+
+void ToggleFullScreen() {
+    if (Settings::NoModeToggle) return;
+    // joins: if (AppState.use3D) CD3D::ReleaseDevice()
+    // joins: g_DDraw.ReleaseSurfaces()
+    if (g_DDraw.coopFlags & DDSCL_FULLSCREEN)
+        g_DDraw.coopFlags = g_DDraw.coopWindowed;
+    else
+        g_DDraw.coopFlags = g_DDraw.coopFullScreen;
+    // joins: g_DDraw.ApplyMode()
+    // joins: if (AppState.use3D) CD3D::CreateDevice()
+}

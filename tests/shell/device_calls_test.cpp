@@ -1,0 +1,44 @@
+// What the shell asks of the devices: the joystick probe at start-up, the polls behind their
+// switches, and the cursor freed when the window goes.
+#include "input/input.h"
+#include "tests/shell/shell_fixture.h"
+
+class ShellDeviceCalls : public ShellTest {};
+
+TEST_F(ShellDeviceCalls, StartUpProbesBothJoysticks) {
+    StartMainWindow();
+    host::ClearJournal();
+    InitApplication();
+    EXPECT_EQ(Lines("joyGetNumDevs(").size(), 2u);
+    EXPECT_EQ(Lines("joyGetDevCapsA(").size(), 2u);
+}
+
+TEST_F(ShellDeviceCalls, FramesPollJoysticksAndCursorOnlyWhenSwitchedOn) {
+    host::PlugJoystick(0, true);
+    host::PlugJoystick(1, true);
+    StartRunning();
+    struct Case {
+        int joystick, cursor;
+        size_t joystickReads, cursorReads;
+    } cases[] = {{0, 0, 0, 0}, {1, 0, 2, 0}, {0, 1, 0, 1}, {1, 1, 2, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "joystick " << c.joystick << " cursor " << c.cursor);
+        AppState.joystickPollOn = c.joystick;
+        AppState.cursorPollOn = c.cursor;
+        host::ClearJournal();
+        ASSERT_EQ(RunFrame(), 1);
+        EXPECT_EQ(Lines("joyGetPosEx(").size(), c.joystickReads);
+        EXPECT_EQ(Lines("GetCursorPos(").size(), c.cursorReads);
+    }
+}
+
+TEST_F(ShellDeviceCalls, DestroyFreesTheCursorBeforePostingQuit) {
+    HWND w = StartRunning();
+    host::ClearJournal();
+    DestroyWindow(w);
+    int clip = host::JournalFind("ClipCursor(0)");
+    int quit = host::JournalFind("PostQuitMessage(");
+    ASSERT_NE(clip, -1);
+    ASSERT_NE(quit, -1);
+    EXPECT_LT(clip, quit);
+}

@@ -1,0 +1,64 @@
+// Fixture of the shell's tests: a fresh stand-in, the framework state zeroed, the display
+// object's fields the shell reads set to "no DirectDraw yet", and helpers to start up.
+#pragma once
+
+#include "app/framework.h"
+#include "app/shell.h"
+#include "display/cddraw.h"
+#include "tests/support/fixture.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class ShellTest : public HostTest {
+  protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        InitFramework();
+        firstMouseX = 0;
+        firstMouseY = 0;
+        ResetDisplay();
+    }
+    void TearDown() override { ResetDisplay(); }
+
+    static void ResetDisplay() {
+        g_DDraw.dd = nullptr;
+        g_DDraw.primary = nullptr;
+        g_DDraw.ready = 0;
+        g_DDraw.paused = 0;
+        g_DDraw.modeLocked = 0;
+        g_DDraw.coopFlags = 0;
+    }
+
+    // CreateMainWindow with the screen saver's run switch; the main window or null.
+    static HWND StartMainWindow() {
+        host::SetCommandLine({"/s"});
+        if (!CreateMainWindow(host::Instance())) return nullptr;
+        return AppState.hWnd;
+    }
+
+    // The main window as it runs: created, the application set up, DirectDraw "ready".
+    static HWND StartRunning() {
+        HWND w = StartMainWindow();
+        InitApplication();
+        g_DDraw.ready = 1;
+        return w;
+    }
+
+    // Lines of the journal that start with `prefix`, from the last ClearJournal on.
+    static std::vector<std::string> Lines(const std::string& prefix) {
+        return host::JournalWith(prefix);
+    }
+
+    static std::string Def(HWND hwnd, const char* rest) {
+        return "DefWindowProcA(" + host::Name(hwnd) + ", " + rest + ")";
+    }
+    static bool Has(const std::string& line) { return host::JournalFind(line) != -1; }
+    static bool ReachedDefault(HWND hwnd, UINT msg) {
+        char prefix[64];
+        snprintf(prefix, sizeof prefix, "DefWindowProcA(%s, 0x%04x,", host::Name(hwnd).c_str(),
+                 msg);
+        return host::JournalFind(prefix) != -1;
+    }
+};

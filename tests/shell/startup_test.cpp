@@ -1,0 +1,295 @@
+// Start-up: the screen-saver command line, the single-instance test, the main window and
+// its class, the preview window.
+#include "tests/shell/shell_fixture.h"
+#include "tests/support/text.h"
+
+#include <string>
+#include <vector>
+
+using testing_support::Cp932;
+
+namespace {
+
+LRESULT CALLBACK ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+class Startup : public ShellTest {
+  protected:
+    // The window another program (the display settings) gives for the preview.
+    static HWND MakeParent(int x, int y, int w, int h) {
+        WNDCLASSEXA wc = {};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = ParentProc;
+        wc.hInstance = host::Instance();
+        wc.lpszClassName = "Display Settings";
+        RegisterClassExA(&wc);
+        return CreateWindowExA(0, "Display Settings", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y, w,
+                               h, nullptr, nullptr, host::Instance(), nullptr);
+    }
+    static std::string Decimal(HWND h) { return std::to_string((uintptr_t)h); }
+    // WinMain as the system starts it. A run that gets as far as the frame loop is ended by
+    // Escape a second later.
+    static int RunWinMain(const std::vector<std::string>& args) {
+        host::SetCommandLine(args);
+        host::At(1000, [] {
+            if (IsWindow(AppState.hWnd)) host::PostInput(AppState.hWnd, WM_KEYDOWN, VK_ESCAPE, 1);
+        });
+        host::ClearJournal();
+        return WinMain(host::Instance(), nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL);
+    }
+    static bool MainWindowMade() { return host::JournalFind("CreateWindowExA(0x40000") != -1; }
+    static bool FramesRan() { return host::JournalFind("Sleep(50)") != -1; }
+};
+
+TEST_F(Startup, CommandLineDecidesWhetherTheSaverRuns) {
+    struct Case {
+        std::vector<std::string> args;
+        bool runs;
+    };
+    const Case cases[] = {
+        {{}, false},     {{"/s"}, true},    {{"-s"}, true},        {{"/S"}, true},
+        {{"-S"}, true},  {{"/save"}, true}, {{"-save"}, true},     {{"s"}, false},
+        {{"/c"}, false}, {{"/a"}, false},   {{"/c:1234"}, false},  {{"-"}, false},
+        {{"/"}, false},  {{""}, false},     {{"/x", "/s"}, false}, {{"xs"}, false},
+        {{"+s"}, false}, {{"\\s"}, false},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (auto& a : c.args)
+            line += "[" + a + "]";
+        SCOPED_TRACE("command line " + line);
+        host::Reset();
+        InitFramework();
+        EXPECT_EQ(RunWinMain(c.args), 0) << "the exit code is 0 either way";
+        EXPECT_EQ(MainWindowMade(), c.runs);
+        EXPECT_EQ(FramesRan(), c.runs);
+        EXPECT_TRUE(host::MessageBoxes().empty()) << "no switch, or a wrong one, shows nothing";
+        EXPECT_EQ(host::JournalFind("RegisterClassExA(") != -1, c.runs);
+    }
+}
+
+TEST_F(Startup, RunningSaverSetsUpTheFrameDriverAndEndsOnEscape) {
+    EXPECT_EQ(RunWinMain({"/s"}), 0);
+    EXPECT_EQ(AppState.frameInterval, 50);
+    EXPECT_EQ(AppState.quitKey, VK_ESCAPE);
+    EXPECT_EQ(AppState.active, 1);
+    EXPECT_EQ(AppState.closing, 1);
+    EXPECT_FALSE(IsWindow(AppState.hWnd));
+    EXPECT_EQ(host::Time(), 1000u) << "Escape at 1000 ends the run in the frame due then";
+    EXPECT_EQ(host::LiveObjects(), 0);
+}
+
+TEST_F(Startup, SecondInstanceEndsSilentlyWhateverTheCommandLine) {
+    WNDCLASSEXA wc = {};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = ParentProc;
+    wc.hInstance = host::Instance();
+    wc.lpszClassName = "Class Korvane";
+    ASSERT_NE(RegisterClassExA(&wc), 0);
+    ASSERT_NE(CreateWindowExA(0, "Class Korvane", "Untitled", WS_POPUP, 0, 0, 1, 1, nullptr,
+                              nullptr, host::Instance(), nullptr),
+              nullptr);
+    for (const char* option : {"/s", "/p"}) {
+        SCOPED_TRACE(option);
+        EXPECT_EQ(RunWinMain({option, "1"}), 0);
+        EXPECT_EQ(host::Journal().front(), "FindWindowA(\"Class Korvane\", 0)");
+        EXPECT_EQ(host::JournalFind("RegisterClassExA("), -1);
+        EXPECT_EQ(host::JournalFind("CreateWindowExA("), -1);
+        EXPECT_TRUE(host::MessageBoxes().empty());
+        EXPECT_EQ(AppState.hInstance, nullptr) << "nothing past the test";
+    }
+}
+
+TEST_F(Startup, MainWindowIsAVisiblePopupCentredOnTheDesktop) {
+    struct Case {
+        int width, height, x, y;
+    };
+    const Case cases[] = {
+        {1024, 768, 192, 144}, {800, 600, 80, 60},
+        {640, 480, 0, 0},      {600, 400, -20, -40}, // narrower than the window: negative
+        {601, 479, -19, 0},                          // divisions truncate toward zero
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        host::Reset();
+        InitFramework();
+        host::SetDesktop(c.width, c.height, 16);
+        host::SetCommandLine({"/s"});
+        host::ClearJournal();
+        ASSERT_EQ(CreateMainWindow(host::Instance()), 1);
+        char expected[200];
+        snprintf(expected, sizeof expected,
+                 "CreateWindowExA(0x40000, \"Class Korvane\", \"Untitled\", 0x90000000, %d, %d, "
+                 "640, 480, 0, 0x0, %s, 0x0)",
+                 c.x, c.y, host::Name(host::Instance()).c_str());
+        EXPECT_TRUE(Has(expected)) << expected;
+        host::WindowInfo info;
+        ASSERT_TRUE(host::GetWindowInfo(AppState.hWnd, &info));
+        EXPECT_EQ(info.title, "Untitled");
+        EXPECT_EQ(info.style, (DWORD)(WS_POPUP | WS_VISIBLE));
+        EXPECT_EQ(info.exStyle, (DWORD)WS_EX_APPWINDOW);
+        EXPECT_EQ(info.rect.left, c.x);
+        EXPECT_EQ(info.rect.top, c.y);
+        EXPECT_EQ(info.parent, nullptr);
+        EXPECT_EQ(AppState.hInstance, host::Instance());
+        // The first WM_MOVE came during the creation and already placed the client area.
+        EXPECT_EQ(AppState.clientRect.left, c.x);
+        EXPECT_EQ(AppState.clientRect.top, c.y);
+        EXPECT_EQ(AppState.clientRect.right, c.x + 640);
+        EXPECT_EQ(AppState.clientRect.bottom, c.y + 480);
+        EXPECT_EQ(host::JournalFind("ShowWindow("), -1);
+        EXPECT_EQ(host::JournalFind("UpdateWindow("), -1);
+    }
+}
+
+TEST_F(Startup, MainWindowClassHasTheIconCursorAndBlackBackground) {
+    ASSERT_NE(StartMainWindow(), nullptr);
+    WNDCLASSEXA wc;
+    ASSERT_TRUE(host::GetWindowClass("Class Korvane", &wc));
+    EXPECT_EQ(wc.cbSize, sizeof(WNDCLASSEXA));
+    EXPECT_EQ(wc.style, 0u);
+    EXPECT_EQ(wc.lpfnWndProc, &MainWndProc);
+    EXPECT_EQ(wc.cbClsExtra, 0);
+    EXPECT_EQ(wc.cbWndExtra, 0);
+    EXPECT_EQ(wc.hInstance, host::Instance());
+    EXPECT_NE(wc.hIcon, nullptr);
+    EXPECT_EQ(wc.hIcon, LoadIconA(host::Instance(), "TEST2"));
+    EXPECT_EQ(wc.hIconSm, wc.hIcon);
+    EXPECT_EQ(wc.hCursor, LoadCursorA(nullptr, IDC_ARROW));
+    EXPECT_EQ(wc.hbrBackground, GetStockObject(BLACK_BRUSH));
+    EXPECT_EQ(wc.lpszMenuName, nullptr);
+    EXPECT_STREQ(wc.lpszClassName, "Class Korvane");
+}
+
+TEST_F(Startup, MissingIconLeavesTheClassWithoutOne) {
+    host::FailCall("LoadIconA", 0);
+    ASSERT_NE(StartMainWindow(), nullptr);
+    WNDCLASSEXA wc;
+    ASSERT_TRUE(host::GetWindowClass("Class Korvane", &wc));
+    EXPECT_EQ(wc.hIcon, nullptr);
+    EXPECT_EQ(wc.hIconSm, nullptr);
+    EXPECT_TRUE(host::MessageBoxes().empty());
+}
+
+TEST_F(Startup, FailedRegistrationOrCreationIsReportedAndEndsTheStart) {
+    struct Case {
+        const char* call;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"RegisterClassExA", u8"ウインドウクラスの登録に失敗しました"},
+        {"CreateWindowExA", u8"ウインドウの作成に失敗しました"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        host::Reset();
+        InitFramework();
+        host::FailCall(c.call, 0);
+        EXPECT_EQ(RunWinMain({"/s"}), 0);
+        ASSERT_EQ(host::MessageBoxes().size(), 1u);
+        EXPECT_EQ(host::MessageBoxes()[0].text, Cp932(c.text));
+        EXPECT_EQ(host::MessageBoxes()[0].owner, nullptr);
+        EXPECT_FALSE(FramesRan());
+    }
+}
+
+TEST_F(Startup, PreviewShowsAChildOverTheParentUntilTheParentDestroysIt) {
+    HWND parent = MakeParent(50, 60, 300, 200);
+    ASSERT_NE(parent, nullptr);
+    host::At(500, [parent] { DestroyWindow(parent); });
+    host::SetCommandLine({"/p", Decimal(parent)});
+    const std::string parentName = host::Name(parent);
+    host::ClearJournal();
+
+    EXPECT_EQ(WinMain(host::Instance(), nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL), 0);
+
+    EXPECT_EQ(host::Time(), 500u) << "the preview ran until its parent went";
+    std::string expected = "CreateWindowExA(0x0, \"Class Korvane\", \"Screen Saver Prview\", "
+                           "0x50000000, 0, 0, 300, 200, " +
+                           parentName + ", 0x0, " + host::Name(host::Instance()) + ", 0x0)";
+    EXPECT_TRUE(Has(expected)) << "the child fills the parent's outer rectangle";
+    int show = host::JournalFind("ShowWindow(");
+    int update = host::JournalFind("UpdateWindow(");
+    int paint = host::JournalFind("BeginPaint(");
+    EXPECT_NE(show, -1);
+    EXPECT_GT(update, show);
+    EXPECT_GT(paint, update) << "UpdateWindow painted it";
+    EXPECT_EQ(host::JournalFind("StretchBlt("), -1) << "no preview bitmap: only the background";
+    EXPECT_EQ(host::JournalFind("PostQuitMessage(0)") != -1, true);
+    EXPECT_FALSE(MainWindowMade());
+    EXPECT_FALSE(FramesRan());
+    EXPECT_TRUE(host::MessageBoxes().empty());
+    EXPECT_EQ(host::LiveObjects(), 0);
+
+    WNDCLASSEXA wc;
+    ASSERT_TRUE(host::GetWindowClass("Class Korvane", &wc));
+    EXPECT_EQ(wc.cbSize, sizeof(WNDCLASSEXA));
+    EXPECT_EQ(wc.lpfnWndProc, &PreviewWndProc);
+    EXPECT_EQ(wc.hInstance, host::Instance());
+    EXPECT_EQ(wc.hIcon, nullptr);
+    EXPECT_EQ(wc.hIconSm, nullptr);
+    EXPECT_EQ(wc.hCursor, nullptr);
+    EXPECT_EQ(wc.hbrBackground, GetStockObject(BLACK_BRUSH));
+}
+
+TEST_F(Startup, PreviewWithoutAUsableParentShowsNothing) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool creationTried;
+    };
+    const Case cases[] = {
+        {"/p alone", {"/p"}, false},
+        {"-P alone", {"-P"}, false},
+        {"/p with a number that is no window", {"/p", "12345"}, true},
+        {"/p with text", {"/p", "parent"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host::Reset();
+        InitFramework();
+        EXPECT_EQ(RunWinMain(c.args), 0);
+        EXPECT_NE(host::JournalFind("RegisterClassExA(\"Class Korvane\")"), -1);
+        int create = host::JournalFind("CreateWindowExA(");
+        EXPECT_EQ(create != -1, c.creationTried);
+        if (create != -1) { // nothing was sized from an unknown window
+            EXPECT_NE(host::Journal()[create].find("0x50000000, 0, 0, 0, 0, "), std::string::npos)
+                << host::Journal()[create];
+        }
+        EXPECT_EQ(host::JournalFind("GetMessageA("), -1);
+        EXPECT_TRUE(host::ListWindows().empty());
+        EXPECT_TRUE(host::MessageBoxes().empty());
+        EXPECT_FALSE(FramesRan());
+    }
+}
+
+TEST_F(Startup, PreviewWindowProcedurePaintsAndQuitsOnDestroy) {
+    HWND parent = MakeParent(0, 0, 200, 100);
+    host::SetCommandLine({"/p", Decimal(parent)});
+    std::string preview;
+    host::At(10, [&preview] {
+        preview = host::Name(AppState.hWnd);
+        SendMessageA(AppState.hWnd, WM_ACTIVATEAPP, 1, 0); // of no interest: default handling
+        InvalidateRect(AppState.hWnd, nullptr, TRUE);
+    });
+    host::At(20, [parent] { DestroyWindow(parent); });
+    host::ClearJournal();
+    ASSERT_EQ(CreateMainWindow(host::Instance()), 0);
+    ASSERT_FALSE(preview.empty());
+    EXPECT_EQ(host::JournalWith("BeginPaint(" + preview + ")").size(), 2u);
+    EXPECT_EQ(host::JournalWith("EndPaint(" + preview + ")").size(), 2u);
+    EXPECT_TRUE(Has("DefWindowProcA(" + preview + ", 0x001c, 0x1, 0x0)"));
+    EXPECT_TRUE(Has("DefWindowProcA(" + preview + ", 0x0014,")) << "the background, by default";
+    EXPECT_FALSE(Has("DefWindowProcA(" + preview + ", 0x000f,")) << "WM_PAINT is its own";
+    EXPECT_FALSE(Has("DefWindowProcA(" + preview + ", 0x0002,")) << "WM_DESTROY is its own";
+    EXPECT_EQ(host::JournalWith("PostQuitMessage(0)").size(), 1u);
+}
+
+} // namespace

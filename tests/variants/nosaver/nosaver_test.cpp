@@ -1,0 +1,27 @@
+// ScreenSaverMode 0: the command line is not read and the main window is always made.
+#include "tests/shell/shell_fixture.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using NoScreenSaverMode = ShellTest;
+
+TEST_F(NoScreenSaverMode, MainWindowIsMadeWhateverTheCommandLine) {
+    const std::vector<std::vector<std::string>> lines = {{}, {"/c"}, {"/p", "1234"}, {"/s"}};
+    for (const auto& args : lines) {
+        SCOPED_TRACE(args.empty() ? std::string("no switch") : args[0]);
+        host::Reset();
+        InitFramework();
+        host::SetCommandLine(args);
+        host::ClearJournal();
+        EXPECT_EQ(CreateMainWindow(host::Instance()), 1);
+        EXPECT_TRUE(IsWindow(AppState.hWnd));
+        EXPECT_EQ(host::JournalFind("CreateWindowExA(0x40000"),
+                  1 + host::JournalFind("GetSystemMetrics(1)"));
+        EXPECT_EQ(host::JournalFind("CreateWindowExA(0x0,"), -1) << "no preview";
+    }
+}
+
+} // namespace
