@@ -186,6 +186,12 @@ void GiveBackDisplay();
 // program has to make new ones.
 void SetSurfaceRestoreFails(bool fails);
 
+// One surface loses its memory (as after a driver reset): its calls fail with
+// DDERR_SURFACELOST until Restore.
+void LoseSurface(IDirectDrawSurface* surface);
+// The source colour key set with SetColorKey(DDCKEY_SRCBLT); false when none is set.
+bool SurfaceSourceKey(IDirectDrawSurface* surface, DDCOLORKEY* key);
+
 // Misuse is journaled as a line starting "host: ", e.g. a surface used after the DirectDraw
 // object that made it was released (the call then fails with DDERR_SURFACELOST).
 
