@@ -27,8 +27,9 @@ void ReloadSlot(WORD index);
 void ReleaseAllSlots();
 
 // Around a rebuild of the display on a new DirectDraw object: the slots give up their
-// surfaces while the old object still exists, then every named slot loads again (and the
-// work buffer is made again) on the new one, so no slot keeps a surface of the released object.
+// surfaces while the old object still exists; once the new one works, every slot that held a
+// surface is filled again (a named one loads its picture, the work buffer and other blank
+// slots are made blank), so no slot keeps a surface of the released object.
 void ReleaseSlotsBeforeRebuild();
 void ReloadAllSlots();
 

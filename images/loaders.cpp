@@ -7,7 +7,7 @@
 #include "display/palette.h"
 
 #include <cstdio>
-#include <cstdlib>
+#include <new>
 #include <cstring>
 #include <memory>
 
@@ -43,16 +43,24 @@ int FinishLoad(WORD index, int transparent) {
     return 1;
 }
 
-// The whole file, or nothing when it cannot be read or is larger than any SBM we accept.
-bool ReadWholeFile(FILE* f, std::unique_ptr<uint8_t[]>* data, size_t* size) {
-    constexpr long MaxFileBytes = (long)(SbmHeaderSize + SbmMaxStreamBytes);
-    if (fseek(f, 0, SEEK_END) != 0) return false;
-    long length = ftell(f);
-    if (length < 0 || length > MaxFileBytes || fseek(f, 0, SEEK_SET) != 0) return false;
-    data->reset(new (std::nothrow) uint8_t[length ? (size_t)length : 1]);
-    if (!*data) return false;
-    *size = fread(data->get(), 1, (size_t)length, f);
-    return *size == (size_t)length;
+// The header, then the three streams it announces, into one buffer (bytes after the red
+// stream are not read). On anything but SbmOk nothing is kept.
+SbmResult ReadSbmFile(FILE* f, std::unique_ptr<uint8_t[]>* data, size_t* size) {
+    uint8_t head[SbmHeaderSize];
+    size_t got = fread(head, 1, sizeof head, f);
+    SbmHeader header;
+    SbmResult r = ReadSbmHeader(head, got, &header);
+    if (r != SbmOk) return r;
+    size_t total = SbmHeaderSize + header.streamBytes;
+    data->reset(new (std::nothrow) uint8_t[total]);
+    if (!*data) return SbmNoMemory;
+    memcpy(data->get(), head, SbmHeaderSize);
+    if (fread(data->get() + SbmHeaderSize, 1, header.streamBytes, f) != header.streamBytes) {
+        data->reset();
+        return SbmMalformed;
+    }
+    *size = total;
+    return SbmOk;
 }
 
 } // namespace
@@ -135,11 +143,11 @@ int LoadSbmSlot(WORD index, const char* name, int transparent) {
     }
     std::unique_ptr<uint8_t[]> file;
     size_t fileSize = 0;
-    bool read = ReadWholeFile(f, &file, &fileSize);
+    SbmResult result = ReadSbmFile(f, &file, &fileSize);
     fclose(f);
 
     SbmImage image;
-    SbmResult result = read ? DecodeSbm(file.get(), fileSize, &image) : SbmMalformed;
+    if (result == SbmOk) result = DecodeSbm(file.get(), fileSize, &image);
     file.reset();
     if (result == SbmNotSbm) {
         DebugLog(SbmNotSbmMessage, slot.name);
@@ -160,10 +168,15 @@ int LoadSbmSlot(WORD index, const char* name, int transparent) {
     header.biCompression = BI_RGB;
     header.biSizeImage = (DWORD)image.pixelBytes;
 
+    // The back buffer's context makes the bitmap in the display's format; without one (no
+    // back buffer, or a lost one) no bitmap of the right format can be made.
     HDC dc = g_DDraw.GetBackDC();
-    HBITMAP bitmap = CreateDIBitmap(dc, &header, CBM_INIT, image.pixels.get(),
-                                    (const BITMAPINFO*)&header, DIB_RGB_COLORS);
-    if (dc) g_DDraw.ReleaseBackDC(dc);
+    HBITMAP bitmap = nullptr;
+    if (dc) {
+        bitmap = CreateDIBitmap(dc, &header, CBM_INIT, image.pixels.get(),
+                                (const BITMAPINFO*)&header, DIB_RGB_COLORS);
+        g_DDraw.ReleaseBackDC(dc);
+    }
     if (!bitmap) {
         DebugLog("SBM[%s]の展開に失敗しました。\n", slot.name);
         return 0;

@@ -50,8 +50,9 @@ int CreateBlankSlot(WORD index, int width, int height, int transparent) {
 }
 
 void SetSlotColorKey(WORD index) {
+    if (index >= ImageSlotCount) return;
     ImageSlot& slot = ImageSlots[index];
-    if (!slot.surface) return;
+    if (!slot.surface) return; // a fill that made no surface: no key to take
     DDSURFACEDESC desc;
     memset(&desc, 0, sizeof desc);
     desc.dwSize = sizeof desc;
@@ -127,25 +128,32 @@ void ReleaseAllSlots() {
 }
 
 namespace {
-int workBufferBeforeRebuild = 0;
+// Which slots held a surface when the display was torn down: those, and only those, are
+// filled again on the new DirectDraw object.
+bool heldBeforeRebuild[ImageSlotCount];
 } // namespace
 
 void ReleaseSlotsBeforeRebuild() {
-    workBufferBeforeRebuild = ImageSlots[WorkBufferSlot].surface != nullptr;
+    for (int i = 0; i < ImageSlotCount; ++i) heldBeforeRebuild[i] = ImageSlots[i].surface != nullptr;
     ReleaseAllSlots();
 }
 
 void ReloadAllSlots() {
-    int remembered = SlotReloading;
-    SlotReloading = 1;
-    for (int i = 0; i < WorkBufferSlot; ++i) {
+    for (int i = 0; i < ImageSlotCount; ++i) {
+        if (!heldBeforeRebuild[i]) continue;
+        heldBeforeRebuild[i] = false;
         ImageSlot& slot = ImageSlots[i];
-        if (!slot.name[0]) continue;
-        ReleaseSlotSurface(slot);
-        DebugLog("BUFFER LOST:BMP[%s]をリロードします。\n", slot.name);
-        LoadSlotAgain((WORD)i);
+        if (i == WorkBufferSlot) {
+            CreateWorkBuffer();
+        } else if (slot.name[0]) {
+            DebugLog("BUFFER LOST:BMP[%s]をリロードします。\n", slot.name);
+            int remembered = SlotReloading;
+            SlotReloading = 1;
+            LoadSlotAgain((WORD)i);
+            SlotReloading = remembered;
+        } else {
+            // A blank slot comes back blank, at its size.
+            CreateBlankSlot((WORD)i, slot.width, slot.height, slot.transparent);
+        }
     }
-    SlotReloading = remembered;
-    if (workBufferBeforeRebuild && !ImageSlots[WorkBufferSlot].surface) CreateWorkBuffer();
-    workBufferBeforeRebuild = 0;
 }
