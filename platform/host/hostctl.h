@@ -194,6 +194,13 @@ bool SurfaceSourceKey(IDirectDrawSurface* surface, DDCOLORKEY* key);
 
 // Misuse is journaled as a line starting "host: ", e.g. a surface used after the DirectDraw
 // object that made it was released (the call then fails with DDERR_SURFACELOST).
+//
+// Journal lines name the method, not the object it is called on; arguments that are objects
+// appear by name and records in braces: "IDirectDraw::CreateSurface({flags 0x21, caps 0x218,
+// backbuffers 1})", "IDirectDrawSurface::Blt({0, 0, 800, 600}, surf#2, 0, 0x1000000, 0)",
+// a colour fill's record as "{fill 0x1f}", GetCaps as the dwSize of each record given
+// ("IDirectDraw::GetCaps(380, 0)"). A mode change (SetDisplayMode, RestoreDisplayMode, the
+// release of the object that changed it) loses every surface, as on real hardware.
 
 // Bitmaps:
 // - LoadImageA(Instance(), name, IMAGE_BITMAP, 0, 0, flags) and LoadBitmapA find the module's

@@ -9,7 +9,7 @@ namespace {
 const char* kBufferLost = u8"BUFFER LOST:スクリーンバッファを再構築します。\n";
 
 class DisplayInShell : public DisplayTest {
-protected:
+  protected:
     // WinMain's start-up up to the frame loop.
     int StartSaver(int desktopBpp) {
         host::SetDesktop(1024, 768, desktopBpp);
@@ -19,7 +19,8 @@ protected:
         if (!g_DDraw.Init()) return 0;
         InitApplication();
         MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&m);
         host::ClearJournal();
         return 1;
     }
@@ -42,7 +43,8 @@ TEST_F(DisplayInShell, ARunPresentsBlackFramesAndLeavesNothingBehindAfterTermina
     host::Image screen = host::ScreenImage();
     EXPECT_EQ(screen.width, 640);
     bool black = true;
-    for (uint32_t p : screen.pixels) black = black && p == 0;
+    for (uint32_t p : screen.pixels)
+        black = black && p == 0;
     EXPECT_TRUE(black);
 
     TerminateDisplay();
@@ -92,11 +94,12 @@ TEST_F(DisplayInShell, ReactivationRebuildsTheDisplayWhenItsMemoryCannotComeBack
     host::SwitchBack();
     EXPECT_EQ(AppState.active, 1);
     EXPECT_EQ(DebugLines(lines), Cp932All({kBufferLost, u8"[Primary Display Driver]を使用します\n",
-                                           u8"現在のディスプレイモードは16bitカラーです\n", u8"16bitカラーで起動します\n"}));
+                                           u8"現在のディスプレイモードは16bitカラーです\n",
+                                           u8"16bitカラーで起動します\n"}));
     EXPECT_TRUE(Messages().empty());
     // The new primary and back buffer, and the work buffer made again on the new object.
-    EXPECT_EQ(DisplayObjects(), (std::vector<std::string>{"DirectDraw#2", "Region#2", "Surface#4", "Surface#5",
-                                                          "Surface#6"}));
+    EXPECT_EQ(DisplayObjects(), (std::vector<std::string>{"DirectDraw#2", "Region#2", "Surface#4",
+                                                          "Surface#5", "Surface#6"}));
     EXPECT_TRUE(IsWindow(AppState.hWnd));
 }
 
@@ -119,8 +122,10 @@ TEST_F(DisplayInShell, PaletteRealisationBuildsANewPaletteFromTheStoredColours) 
     ASSERT_EQ(StartSaver(8), 1);
     PaletteColors[100] = RGB(1, 2, 3);
     EXPECT_EQ(SendMessageA(AppState.hWnd, WM_QUERYNEWPALETTE, 0, 0), 0);
-    EXPECT_EQ(Calls({"IDirectDrawPalette::", "IDirectDraw::CreatePalette", "IDirectDrawSurface::SetPalette"}),
-              (std::vector<std::string>{"IDirectDrawPalette::Release()", "IDirectDraw::CreatePalette(0x4)",
+    EXPECT_EQ(Calls({"IDirectDrawPalette::", "IDirectDraw::CreatePalette",
+                     "IDirectDrawSurface::SetPalette"}),
+              (std::vector<std::string>{"IDirectDrawPalette::Release()",
+                                        "IDirectDraw::CreatePalette(0x4)",
                                         "IDirectDrawSurface::SetPalette(ddpal#2)"}));
     EXPECT_EQ(host::ScreenImage().palette[100].peBlue, 3);
     EXPECT_EQ(DisplayObjects().size(), 6u); // dd, two surfaces, work buffer, region, one palette
@@ -130,7 +135,8 @@ TEST_F(DisplayInShell, APaletteThatCannotBeRebuiltClosesTheWindow) {
     ASSERT_EQ(StartSaver(8), 1);
     host::FailCall("IDirectDraw::CreatePalette", DDERR_OUTOFMEMORY);
     EXPECT_EQ(SendMessageA(AppState.hWnd, WM_QUERYNEWPALETTE, 0, 0), 1);
-    EXPECT_EQ(Messages(), Cp932All({u8"パレットの作成に失敗しました", u8"パレットの復帰に失敗しました"}));
+    EXPECT_EQ(Messages(),
+              Cp932All({u8"パレットの作成に失敗しました", u8"パレットの復帰に失敗しました"}));
     EXPECT_EQ(AppState.closing, 1);
     EXPECT_FALSE(IsWindow(AppState.hWnd));
 }
@@ -166,7 +172,8 @@ TEST_F(DisplayInShell, PaintingInFullScreenPresentsNothing) {
     InvalidateRect(AppState.hWnd, nullptr, FALSE);
     host::ClearJournal();
     MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&m);
     EXPECT_NE(host::JournalFind("WndProc(hwnd#1, 0x000f"), -1);
     EXPECT_EQ(Count("IDirectDrawSurface::Flip"), 0);
     EXPECT_EQ(Count("IDirectDrawSurface::Blt"), 0);
