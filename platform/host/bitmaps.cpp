@@ -618,11 +618,19 @@ HBITMAP WINAPI CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init
     if (init & CBM_INIT) {
         if (!bits || !info || !DescribeDib(header, info, bits, &source)) return nullptr;
     }
-    // The device's format: the DC's pixel memory, or the screen for no DC or a paint DC.
-    const std::shared_ptr<PixelBuffer> device = d ? d->target : nullptr;
-    auto* b = new Bitmap((int)width, (int)rows, device ? device->bpp : GetDesktop().bpp, false);
+    // The device's format: the DC's pixels (for a memory DC, its selected bitmap's depth, so a
+    // fresh one gives a monochrome bitmap as on Windows), or the screen for no DC or a paint DC.
+    int bitsPixel = GetDesktop().bpp;
+    std::shared_ptr<std::vector<PALETTEENTRY>> colours;
+    if (d && d->target) {
+        bitsPixel = d->target->bpp;
+        colours = d->target->palette;
+        if (d->type == Dc::Type::Memory)
+            if (Bitmap* selected = FindBitmap(d->bitmap)) bitsPixel = selected->bitsPixel;
+    }
+    auto* b = new Bitmap((int)width, (int)rows, bitsPixel, false);
     PixelBuffer& p = *b->pixels;
-    if (p.bpp == 8 && device) p.palette = device->palette; // indices into the device's colours
+    if (p.bpp == 8 && colours) p.palette = colours; // indices into the device's colours
     if (init & CBM_INIT) {
         ColorWriter convert(p);
         for (int y = 0; y < p.height; ++y)

@@ -665,6 +665,11 @@ TEST_F(Bitmaps, CreateDIBitmapWithoutPixelsUsesTheScreenAndAtEightBitsTheDcsColo
         CreateDIBitmap(nullptr, &dib.header, CBM_INIT, dib.bits.data(), dib.info(), DIB_RGB_COLORS);
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(Info(screen).bmBitsPixel, 24);
+    HDC fresh = CreateCompatibleDC(nullptr);
+    HBITMAP mono =
+        CreateDIBitmap(fresh, &dib.header, CBM_INIT, dib.bits.data(), dib.info(), DIB_RGB_COLORS);
+    ASSERT_NE(mono, nullptr);
+    EXPECT_EQ(Info(mono).bmBitsPixel, 1) << "a fresh memory DC holds the monochrome bitmap";
 
     PixelDc back(8, 8, 8);
     auto& pal = *back.pixels().palette;
