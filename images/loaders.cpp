@@ -110,7 +110,8 @@ void FillSlotFromBitmap(WORD index, HBITMAP bitmap) {
 
     if (g_DDraw.bpp == 8) {
         if (PalettePending == 1 && info.bmBitsPixel == 8) {
-            RGBQUAD* table = (RGBQUAD*)GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, 256 * sizeof(RGBQUAD));
+            RGBQUAD* table =
+                (RGBQUAD*)GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, 256 * sizeof(RGBQUAD));
             // A bitmap without a colour table (a device-dependent one) leaves the palette alone.
             if (table && GetDIBColorTable(memoryDC, 0, 256, table) > 0) {
                 g_DDraw.ReleasePalette();

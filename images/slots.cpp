@@ -85,8 +85,7 @@ int BlitSlot(int x, int y, WORD index, int srcLeft, int srcTop, int srcRight, in
         y = g_DDraw.clipTop;
     }
     if (x + (srcRight - srcLeft) > g_DDraw.clipRight) srcRight = g_DDraw.clipRight - x + srcLeft;
-    if (y + (srcBottom - srcTop) > g_DDraw.clipBottom)
-        srcBottom = g_DDraw.clipBottom - y + srcTop;
+    if (y + (srcBottom - srcTop) > g_DDraw.clipBottom) srcBottom = g_DDraw.clipBottom - y + srcTop;
     if (srcRight - srcLeft <= 0 || srcBottom - srcTop <= 0) return 0;
 
     if (!g_DDraw.back) return 0;
@@ -124,7 +123,8 @@ void ReloadSlot(WORD index) {
 }
 
 void ReleaseAllSlots() {
-    for (ImageSlot& slot : ImageSlots) ReleaseSlotSurface(slot);
+    for (ImageSlot& slot : ImageSlots)
+        ReleaseSlotSurface(slot);
 }
 
 namespace {
@@ -134,7 +134,8 @@ bool heldBeforeRebuild[ImageSlotCount];
 } // namespace
 
 void ReleaseSlotsBeforeRebuild() {
-    for (int i = 0; i < ImageSlotCount; ++i) heldBeforeRebuild[i] = ImageSlots[i].surface != nullptr;
+    for (int i = 0; i < ImageSlotCount; ++i)
+        heldBeforeRebuild[i] = ImageSlots[i].surface != nullptr;
     ReleaseAllSlots();
 }
 

@@ -229,7 +229,7 @@ struct Surface : Object, IDirectDrawSurface {
     std::shared_ptr<PixelBuffer> gdiMemory; // a chain's front: the memory GDI draws on
     Clipper* clipper = nullptr;
     Palette* palette = nullptr;
-    bool hasSrcKey = false;                 // SetColorKey(DDCKEY_SRCBLT)
+    bool hasSrcKey = false; // SetColorKey(DDCKEY_SRCBLT)
     DDCOLORKEY srcKey = {0, 0};
 
     std::string Name() const { return "surf#" + std::to_string(serial); }
@@ -719,8 +719,9 @@ HRESULT Surface::BltFast(DWORD x, DWORD y, LPDIRECTDRAWSURFACE srcIface, LPRECT 
     Surface* src = FindSurface(srcIface);
     if (!src) return DDERR_INVALIDOBJECT;
     if (src->Orphan("IDirectDrawSurface::BltFast")) return DDERR_SURFACELOST;
-    if (clipper) Fatal("IDirectDrawSurface::BltFast onto %s, which has a clipper, is not modelled",
-                       Name().c_str());
+    if (clipper)
+        Fatal("IDirectDrawSurface::BltFast onto %s, which has a clipper, is not modelled",
+              Name().c_str());
     if (lost || src->lost) return DDERR_SURFACELOST;
     if (Busy() || src->Busy()) return DDERR_SURFACEBUSY;
 
@@ -736,7 +737,8 @@ HRESULT Surface::BltFast(DWORD x, DWORD y, LPDIRECTDRAWSURFACE srcIface, LPRECT 
     for (long long row = 0; row < h; ++row) {
         for (long long col = 0; col < w; ++col) {
             uint32_t v = from.Read((int)(sr.left + col), (int)(sr.top + row));
-            if (keyed && v >= src->srcKey.dwColorSpaceLowValue && v <= src->srcKey.dwColorSpaceHighValue)
+            if (keyed && v >= src->srcKey.dwColorSpaceLowValue &&
+                v <= src->srcKey.dwColorSpaceHighValue)
                 continue;
             buf->Write((int)(x + col), (int)(y + row), v);
         }
@@ -922,7 +924,9 @@ HRESULT Surface::SetClipper(LPDIRECTDRAWCLIPPER iface) {
 HRESULT Surface::SetColorKey(DWORD flags, LPDDCOLORKEY key) {
     Guard g(host::Lock());
     char keyText[48] = "0";
-    if (key) snprintf(keyText, sizeof keyText, "{%#x, %#x}", key->dwColorSpaceLowValue, key->dwColorSpaceHighValue);
+    if (key)
+        snprintf(keyText, sizeof keyText, "{%#x, %#x}", key->dwColorSpaceLowValue,
+                 key->dwColorSpaceHighValue);
     Record("IDirectDrawSurface::SetColorKey(%#x, %s)", flags, keyText);
     if (Orphan("IDirectDrawSurface::SetColorKey")) return DDERR_SURFACELOST;
     HRESULT hr;

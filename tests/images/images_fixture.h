@@ -37,8 +37,10 @@ class ImagesTest : public display_test::DisplayTest {
         tempDir = dir;
     }
     void TearDown() override {
-        for (const std::string& f : files) unlink(f.c_str());
-        for (auto it = dirs.rbegin(); it != dirs.rend(); ++it) rmdir(it->c_str());
+        for (const std::string& f : files)
+            unlink(f.c_str());
+        for (auto it = dirs.rbegin(); it != dirs.rend(); ++it)
+            rmdir(it->c_str());
         rmdir(tempDir.c_str());
         DisplayTest::TearDown();
         // Bitmaps, memory DCs and global memory of the loaders are freed before they return.
@@ -80,11 +82,14 @@ class ImagesTest : public display_test::DisplayTest {
         bmp.height = h;
         bmp.bitCount = 24;
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) bmp.pixels.push_back(colour(x, y));
+            for (int x = 0; x < w; ++x)
+                bmp.pixels.push_back(colour(x, y));
         return WriteFile(name, testing_support::BuildBmp(bmp));
     }
 
-    static host::Image SlotImage(WORD index) { return host::SurfaceImage(ImageSlots[index].surface); }
+    static host::Image SlotImage(WORD index) {
+        return host::SurfaceImage(ImageSlots[index].surface);
+    }
     static host::Image BackImage() { return host::SurfaceImage(g_DDraw.back); }
     static bool AllBlack(const host::Image& img) {
         for (uint32_t p : img.pixels)

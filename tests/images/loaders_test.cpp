@@ -14,15 +14,21 @@ using testing_support::SbmFile;
 
 class Loaders : public ImagesTest {
   protected:
-    std::string OpenFailed(const std::string& name) { return Cp932(u8"BMP[" + name + u8"]のオープンに失敗しました。\n"); }
-    std::string SbmLine(const std::string& name, const char* rest) { return Cp932(u8"SBM[" + name + "]" + rest); }
+    std::string OpenFailed(const std::string& name) {
+        return Cp932(u8"BMP[" + name + u8"]のオープンに失敗しました。\n");
+    }
+    std::string SbmLine(const std::string& name, const char* rest) {
+        return Cp932(u8"SBM[" + name + "]" + rest);
+    }
 };
 
 // ---- bitmaps ----
 
 TEST_F(Loaders, ABitmapFileFillsTheSlotWithItsPictureKeyAndFlag) {
     Start(32);
-    std::string path = WriteBmp("pic.bmp", 3, 2, [](int x, int y) { return 0x10000u * (uint32_t)(x + 1) + 0x20u * (uint32_t)y; });
+    std::string path = WriteBmp("pic.bmp", 3, 2, [](int x, int y) {
+        return 0x10000u * (uint32_t)(x + 1) + 0x20u * (uint32_t)y;
+    });
     EXPECT_EQ(LoadBitmapSlot(6, path.c_str(), 1), 1);
     const ImageSlot& s = ImageSlots[6];
     ASSERT_NE(s.surface, nullptr);
@@ -33,7 +39,8 @@ TEST_F(Loaders, ABitmapFileFillsTheSlotWithItsPictureKeyAndFlag) {
     EXPECT_EQ(s.colorKey, 0x010000u) << "the top-left pixel";
     host::Image img = SlotImage(6);
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x) EXPECT_EQ(img.Pixel(x, y), 0x10000u * (uint32_t)(x + 1) + 0x20u * (uint32_t)y);
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(img.Pixel(x, y), 0x10000u * (uint32_t)(x + 1) + 0x20u * (uint32_t)y);
     // Asked for in system memory on a first load; the copy goes through GDI.
     EXPECT_EQ(Calls({"IDirectDraw::CreateSurface"}),
               std::vector<std::string>{"IDirectDraw::CreateSurface({flags 0x7, caps 0x840, 3x2})"});
@@ -60,7 +67,8 @@ TEST_P(BitmapSource, ANameWithADotIsAFile) {
     std::vector<std::string> loads = Calls({"LoadImageA("});
     ASSERT_EQ(loads.size(), 1u);
     std::string instance = c.fromFile ? "0" : host::Name(GetModuleHandleA(nullptr));
-    EXPECT_EQ(loads[0], "LoadImageA(" + instance + ", " + name + ", 0, 0, 0, " + (c.fromFile ? "0x2010)" : "0x2000)"));
+    EXPECT_EQ(loads[0], "LoadImageA(" + instance + ", " + name + ", 0, 0, 0, " +
+                            (c.fromFile ? "0x2010)" : "0x2000)"));
     EXPECT_EQ(ImageSlots[1].surface != nullptr, c.result == 1);
 }
 
@@ -69,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SourceCase{"Resource", "", "TEST1", false, 1},
                       SourceCase{"FileWithAnExtension", "pic.bmp", "@/pic.bmp", true, 1},
                       SourceCase{"DotInADirectory", "sub.d/pic", "@/sub.d/pic", true, 1},
-                      SourceCase{"FileWithoutADotIsAskedForAsAResource", "plain", "@/plain", false, 0},
+                      SourceCase{"FileWithoutADotIsAskedForAsAResource", "plain", "@/plain", false,
+                                 0},
                       SourceCase{"MissingResource", "", "TEST9", false, 0}),
     [](const ::testing::TestParamInfo<SourceCase>& info) { return std::string(info.param.name); });
 
@@ -155,14 +164,14 @@ TEST_P(LongNames, MoreThan255CharactersAreRefusedWithoutWritingPastTheName) {
     EXPECT_LE(logged[0].size(), 255u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, LongNames,
-                         ::testing::Values(LongNameCase{"Bitmap255", false, 255}, LongNameCase{"Bitmap256", false, 256},
-                                           LongNameCase{"Bitmap1000", false, 1000},
-                                           LongNameCase{"Sbm255", true, 255}, LongNameCase{"Sbm256", true, 256},
-                                           LongNameCase{"Sbm1000", true, 1000}),
-                         [](const ::testing::TestParamInfo<LongNameCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, LongNames,
+    ::testing::Values(LongNameCase{"Bitmap255", false, 255}, LongNameCase{"Bitmap256", false, 256},
+                      LongNameCase{"Bitmap1000", false, 1000}, LongNameCase{"Sbm255", true, 255},
+                      LongNameCase{"Sbm256", true, 256}, LongNameCase{"Sbm1000", true, 1000}),
+    [](const ::testing::TestParamInfo<LongNameCase>& info) {
+        return std::string(info.param.name);
+    });
 
 // ---- fills without a surface ----
 
@@ -193,7 +202,8 @@ TEST_P(FillWithoutSurface, LeavesTheSlotEmptyAndTakesNoKey) {
     EXPECT_EQ(Count("BitBlt("), 0);
     EXPECT_EQ(Count("IDirectDrawSurface::Lock"), 0);
     EXPECT_EQ(Count("IDirectDrawSurface::SetColorKey"), 0);
-    EXPECT_EQ(Logged(lines), Cp932All({u8"画像[" + path + u8"]のサーフェイスを作成できませんでした。\n"}));
+    EXPECT_EQ(Logged(lines),
+              Cp932All({u8"画像[" + path + u8"]のサーフェイスを作成できませんでした。\n"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -202,7 +212,9 @@ INSTANTIATE_TEST_SUITE_P(
                       NoSurfaceCase{"BitmapGetDC", false, "IDirectDrawSurface::GetDC", 1},
                       NoSurfaceCase{"SbmCreateSurface", true, "IDirectDraw::CreateSurface", 1},
                       NoSurfaceCase{"SbmGetDC", true, "IDirectDrawSurface::GetDC", 2}),
-    [](const ::testing::TestParamInfo<NoSurfaceCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<NoSurfaceCase>& info) {
+        return std::string(info.param.name);
+    });
 
 // ---- the palette ----
 
@@ -212,20 +224,26 @@ template <class F> ByteVector EightBit(int colors, F colour) {
     f.width = 4;
     f.height = 1;
     f.bitCount = 8;
-    for (int i = 0; i < colors; ++i) f.colors.push_back(colour(i));
+    for (int i = 0; i < colors; ++i)
+        f.colors.push_back(colour(i));
     f.clrUsed = (uint32_t)colors;
     f.pixels = {10, 50, 100, 200};
     return testing_support::BuildBmp(f);
 }
 
-uint32_t Ramp(int i) { return (uint32_t)i << 16 | (uint32_t)(255 - i) << 8 | 7u; }
-uint32_t Grey(int i) { return 0x010101u * (uint32_t)(i / 2); }
+uint32_t Ramp(int i) {
+    return (uint32_t)i << 16 | (uint32_t)(255 - i) << 8 | 7u;
+}
+uint32_t Grey(int i) {
+    return 0x010101u * (uint32_t)(i / 2);
+}
 
 class Palette : public Loaders {
   protected:
     static std::vector<PALETTEENTRY> Shown() { return host::ScreenImage().palette; }
     static int PaletteCalls() {
-        return Count("IDirectDraw::CreatePalette") + Count("IDirectDrawPalette::") + Count("GetDIBColorTable");
+        return Count("IDirectDraw::CreatePalette") + Count("IDirectDrawPalette::") +
+               Count("GetDIBColorTable");
     }
 };
 
@@ -236,15 +254,19 @@ TEST_F(Palette, TheFirst256ColourBitmapOnAn8BitDisplaySuppliesIt) {
     size_t lines = host::DebugOutput().size();
     EXPECT_EQ(LoadBitmapSlot(1, first.c_str(), 0), 1);
     EXPECT_EQ(PalettePending, 0);
-    EXPECT_EQ(Calls({"GetDIBColorTable", "IDirectDrawPalette::Release", "IDirectDraw::CreatePalette"}),
-              (std::vector<std::string>{"GetDIBColorTable(hdc, 0, 256)", "IDirectDrawPalette::Release()",
-                                        "IDirectDraw::CreatePalette(0x4)"}));
+    EXPECT_EQ(
+        Calls({"GetDIBColorTable", "IDirectDrawPalette::Release", "IDirectDraw::CreatePalette"}),
+        (std::vector<std::string>{"GetDIBColorTable(hdc, 0, 256)", "IDirectDrawPalette::Release()",
+                                  "IDirectDraw::CreatePalette(0x4)"}));
     std::vector<PALETTEENTRY> shown = Shown();
     for (int i = 0; i < 256; ++i) {
         bool fromBitmap = i >= 10 && i <= 246;
-        uint32_t want = fromBitmap ? Ramp(i) : (uint32_t)(system[(size_t)i].peRed << 16 | system[(size_t)i].peGreen << 8 |
-                                                          system[(size_t)i].peBlue);
-        uint32_t got = (uint32_t)(shown[(size_t)i].peRed << 16 | shown[(size_t)i].peGreen << 8 | shown[(size_t)i].peBlue);
+        uint32_t want = fromBitmap
+                            ? Ramp(i)
+                            : (uint32_t)(system[(size_t)i].peRed << 16 |
+                                         system[(size_t)i].peGreen << 8 | system[(size_t)i].peBlue);
+        uint32_t got = (uint32_t)(shown[(size_t)i].peRed << 16 | shown[(size_t)i].peGreen << 8 |
+                                  shown[(size_t)i].peBlue);
         ASSERT_EQ(got, want) << "entry " << i;
         if (fromBitmap) {
             ASSERT_EQ(PaletteColors[i], RGB(i, 255 - i, 7)) << "entry " << i;
@@ -279,7 +301,8 @@ TEST_F(Palette, A16ColourBitmapOnAn8BitDisplayIsLoggedAndChangesNothing) {
     std::vector<PALETTEENTRY> before = Shown();
     size_t lines = host::DebugOutput().size();
     EXPECT_EQ(LoadBitmapSlot(0, "TEST1", 1), 1);
-    EXPECT_EQ(Logged(lines), Cp932All({u8"パレット取得に失敗しました。ビットマップが256色以外です。\n"}));
+    EXPECT_EQ(Logged(lines),
+              Cp932All({u8"パレット取得に失敗しました。ビットマップが256色以外です。\n"}));
     EXPECT_EQ(PalettePending, 1);
     EXPECT_EQ(PaletteCalls(), 0);
     std::vector<PALETTEENTRY> after = Shown();
@@ -347,13 +370,14 @@ TEST_P(SbmRun, CoversCountPixelsOfItsValue) {
     f.red = f.green;
     host::Image img = Load(BuildSbm(f));
     ASSERT_EQ(img.width, c.count + 1);
-    for (int x = 0; x < c.count; ++x) EXPECT_EQ(img.Pixel(x, 0), c.value) << "pixel " << x;
+    for (int x = 0; x < c.count; ++x)
+        EXPECT_EQ(img.Pixel(x, 0), c.value) << "pixel " << x;
     EXPECT_EQ(img.Pixel(c.count, 0), 0xF8u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, SbmRun,
-                         ::testing::Values(RunCase{0x00, 1, 0}, RunCase{0x07, 8, 0}, RunCase{0xFB, 4, 248},
-                                           RunCase{0x0A, 3, 8}),
+                         ::testing::Values(RunCase{0x00, 1, 0}, RunCase{0x07, 8, 0},
+                                           RunCase{0xFB, 4, 248}, RunCase{0x0A, 3, 8}),
                          [](const ::testing::TestParamInfo<RunCase>& info) {
                              char name[16];
                              snprintf(name, sizeof name, "Byte%02X", info.param.run);
@@ -389,7 +413,8 @@ TEST_P(SbmWidth, EveryPixelLandsInPlaceWhateverTheWidth) {
     const int w = GetParam(), h = 3;
     auto colour = [w](int x, int row) { // row counts from the bottom, as the file stores it
         int i = row * w + x;
-        return ByteVector{(uint8_t)(8 * (i % 32)), (uint8_t)(8 * ((i + 5) % 32)), (uint8_t)(8 * ((i * 3) % 32))};
+        return ByteVector{(uint8_t)(8 * (i % 32)), (uint8_t)(8 * ((i + 5) % 32)),
+                          (uint8_t)(8 * ((i * 3) % 32))};
     };
     ByteVector bgr;
     for (int row = 0; row < h; ++row)
@@ -403,7 +428,8 @@ TEST_P(SbmWidth, EveryPixelLandsInPlaceWhateverTheWidth) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             ByteVector p = colour(x, h - 1 - y);
-            EXPECT_EQ(img.Pixel(x, y), (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0]) << "at " << x << "," << y;
+            EXPECT_EQ(img.Pixel(x, y), (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0])
+                << "at " << x << "," << y;
         }
     EXPECT_EQ(Count("host: "), 0) << "the bitmap was read within its rows";
 }
@@ -426,8 +452,9 @@ TEST_P(SbmRefused, WithItsLineAndAnEmptySlot) {
     EXPECT_EQ(LoadSbmSlot(8, path.c_str(), 1), 0);
     EXPECT_EQ(ImageSlots[8].surface, nullptr);
     EXPECT_STREQ(ImageSlots[8].name, path.c_str());
-    EXPECT_EQ(Logged(lines), std::vector<std::string>{SbmLine(path, c.notSbm ? u8"はSBM形式ではありません。\n"
-                                                                              : u8"のデータが壊れています。\n")});
+    EXPECT_EQ(Logged(lines),
+              std::vector<std::string>{SbmLine(path, c.notSbm ? u8"はSBM形式ではありません。\n"
+                                                              : u8"のデータが壊れています。\n")});
     EXPECT_EQ(Count("CreateDIBitmap"), 0);
 }
 
@@ -446,22 +473,32 @@ ByteVector WithField(size_t offset, uint32_t v) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, SbmRefused,
-    ::testing::Values(MalformedCase{"Empty", [] { return ByteVector{}; }, true},
-                      MalformedCase{"ThreeBytes", [] { return ByteVector{0x53, 0x42, 0x4D}; }, true},
-                      MalformedCase{"OtherMagic", [] { return WithField(0, 0x004D4252); }, true},
-                      MalformedCase{"BitmapFile", [] { return ByteVector{'B', 'M', 0, 0, 0, 0, 0, 0}; }, true},
-                      MalformedCase{"HeaderCutShort", [] { return ByteVector{0x53, 0x42, 0x4D, 0x00, 4, 0, 0, 0}; }, false},
-                      MalformedCase{"StreamsCutShort", [] { return WithField(12, 40); }, false},
-                      MalformedCase{"ZeroWidth", [] { return WithField(4, 0); }, false},
-                      MalformedCase{"NegativeHeight", [] { return WithField(8, 0xFFFFFFFFu); }, false},
-                      MalformedCase{"HugeSides", [] {
-                                        ByteVector b = WithField(4, 1u << 20);
-                                        PutLe32(b, 8, 1u << 20);
-                                        return b;
-                                    }, false},
-                      MalformedCase{"HugeStream", [] { return WithField(16, 0x7FFFFFFF); }, false},
-                      MalformedCase{"NegativeStream", [] { return WithField(20, 0x80000000u); }, false}),
-    [](const ::testing::TestParamInfo<MalformedCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(
+        MalformedCase{"Empty", [] { return ByteVector{}; }, true},
+        MalformedCase{"ThreeBytes",
+                      [] {
+                          return ByteVector{0x53, 0x42, 0x4D};
+                      },
+                      true},
+        MalformedCase{"OtherMagic", [] { return WithField(0, 0x004D4252); }, true},
+        MalformedCase{"BitmapFile", [] { return ByteVector{'B', 'M', 0, 0, 0, 0, 0, 0}; }, true},
+        MalformedCase{"HeaderCutShort",
+                      [] { return ByteVector{0x53, 0x42, 0x4D, 0x00, 4, 0, 0, 0}; }, false},
+        MalformedCase{"StreamsCutShort", [] { return WithField(12, 40); }, false},
+        MalformedCase{"ZeroWidth", [] { return WithField(4, 0); }, false},
+        MalformedCase{"NegativeHeight", [] { return WithField(8, 0xFFFFFFFFu); }, false},
+        MalformedCase{"HugeSides",
+                      [] {
+                          ByteVector b = WithField(4, 1u << 20);
+                          PutLe32(b, 8, 1u << 20);
+                          return b;
+                      },
+                      false},
+        MalformedCase{"HugeStream", [] { return WithField(16, 0x7FFFFFFF); }, false},
+        MalformedCase{"NegativeStream", [] { return WithField(20, 0x80000000u); }, false}),
+    [](const ::testing::TestParamInfo<MalformedCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(Loaders, AnSbmThatCannotBecomeABitmapIsLogged) {
     Start(16);
@@ -471,7 +508,8 @@ TEST_F(Loaders, AnSbmThatCannotBecomeABitmapIsLogged) {
     EXPECT_EQ(LoadSbmSlot(8, path.c_str(), 1), 0);
     EXPECT_EQ(ImageSlots[8].surface, nullptr);
     EXPECT_EQ(Logged(lines), std::vector<std::string>{SbmLine(path, u8"の展開に失敗しました。\n")});
-    EXPECT_EQ(Count("IDirectDrawSurface::ReleaseDC"), 1) << "the back buffer's context is handed back";
+    EXPECT_EQ(Count("IDirectDrawSurface::ReleaseDC"), 1)
+        << "the back buffer's context is handed back";
 }
 
 TEST_F(Loaders, AnSbmIsNotMadeWithoutTheBackBuffersContext) {

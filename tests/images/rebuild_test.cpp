@@ -19,7 +19,8 @@ class SlotsAcrossARebuild : public ImagesTest {
         InitApplication();
         InitScene();
         MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&m);
         ASSERT_NE(ImageSlots[0].surface, nullptr);
         ASSERT_NE(ImageSlots[256].surface, nullptr);
     }
@@ -89,7 +90,8 @@ TEST_F(SlotsAcrossARebuild, AFailedRebuildLoadsNothingAndLeavesNothingBehind) {
     host::SwitchBack();
     EXPECT_FALSE(IsWindow(AppState.hWnd));
     EXPECT_EQ(Count("LoadImageA("), 0);
-    for (const ImageSlot& slot : ImageSlots) EXPECT_EQ(slot.surface, nullptr);
+    for (const ImageSlot& slot : ImageSlots)
+        EXPECT_EQ(slot.surface, nullptr);
     EXPECT_EQ(Count("host: "), 0);
     EXPECT_EQ(RunFrame(), 0);
     display_test::TerminateDisplay();

@@ -6,7 +6,9 @@ namespace images_test {
 namespace {
 
 // Pixel (x, y) of the test picture: every one different and none black.
-uint32_t PatternAt(int x, int y) { return 1u + (uint32_t)x + 32u * (uint32_t)y; }
+uint32_t PatternAt(int x, int y) {
+    return 1u + (uint32_t)x + 32u * (uint32_t)y;
+}
 
 class Slots : public ImagesTest {
   protected:
@@ -16,14 +18,16 @@ class Slots : public ImagesTest {
         Start(16);
         ASSERT_EQ(CreateBlankSlot(0, 32, 32, 0), 1);
         for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 32; ++x) host::WriteSurfacePixel(ImageSlots[0].surface, x, y, PatternAt(x, y));
+            for (int x = 0; x < 32; ++x)
+                host::WriteSurfacePixel(ImageSlots[0].surface, x, y, PatternAt(x, y));
         ASSERT_EQ(g_DDraw.ClearBackBuffer(0), 1);
         host::ClearJournal();
     }
     static std::string BltFastLine(int x, int y, WORD index, const RECT& r, DWORD flags) {
         char buf[160];
-        snprintf(buf, sizeof buf, "IDirectDrawSurface::BltFast(%d, %d, %s, {%d, %d, %d, %d}, %#x)", x, y,
-                 host::ObjectName(ImageSlots[index].surface).c_str(), r.left, r.top, r.right, r.bottom, flags);
+        snprintf(buf, sizeof buf, "IDirectDrawSurface::BltFast(%d, %d, %s, {%d, %d, %d, %d}, %#x)",
+                 x, y, host::ObjectName(ImageSlots[index].surface).c_str(), r.left, r.top, r.right,
+                 r.bottom, flags);
         return buf;
     }
     // The back buffer holds source rectangle `r` of the pattern at (x, y) and black elsewhere.
@@ -32,11 +36,12 @@ class Slots : public ImagesTest {
         int wrong = 0;
         for (int by = 0; by < back.height; ++by)
             for (int bx = 0; bx < back.width; ++bx) {
-                bool inside = bx >= x && by >= y && bx < x + (r.right - r.left) && by < y + (r.bottom - r.top);
+                bool inside = bx >= x && by >= y && bx < x + (r.right - r.left) &&
+                              by < y + (r.bottom - r.top);
                 uint32_t want = inside ? PatternAt(r.left + bx - x, r.top + by - y) : 0;
                 if (back.Pixel(bx, by) != want && wrong++ < 5)
-                    ADD_FAILURE() << "back buffer at " << bx << "," << by << ": " << back.Pixel(bx, by)
-                                  << ", expected " << want;
+                    ADD_FAILURE() << "back buffer at " << bx << "," << by << ": "
+                                  << back.Pixel(bx, by) << ", expected " << want;
             }
     }
 };
@@ -91,7 +96,8 @@ TEST_F(Slots, ClipsToTheDisplaysClipEdgesWhateverTheyAre) {
     g_DDraw.clipBottom = 70;
     EXPECT_EQ(BlitSlot(90, 40, 0, 0, 0, -1, -1), 1);
     RECT r = {10, 10, 30, 30};
-    EXPECT_EQ(Calls({"IDirectDrawSurface::BltFast"}), std::vector<std::string>{BltFastLine(100, 50, 0, r, 0x10)});
+    EXPECT_EQ(Calls({"IDirectDrawSurface::BltFast"}),
+              std::vector<std::string>{BltFastLine(100, 50, 0, r, 0x10)});
     ExpectDrawn(100, 50, r);
 }
 
@@ -156,7 +162,8 @@ TEST_F(Slots, ReleaseAllSlotsReleasesEverySurfaceAndKeepsTheRestOfTheRecords) {
     ImageSlots[7].colorKey = 0x1234;
     size_t before = DisplayObjects().size();
     ReleaseAllSlots();
-    for (int i = 0; i < ImageSlotCount; ++i) ASSERT_EQ(ImageSlots[i].surface, nullptr) << "slot " << i;
+    for (int i = 0; i < ImageSlotCount; ++i)
+        ASSERT_EQ(ImageSlots[i].surface, nullptr) << "slot " << i;
     EXPECT_EQ(DisplayObjects().size(), before - 3);
     EXPECT_EQ(ImageSlots[7].width, 3);
     EXPECT_EQ(ImageSlots[7].height, 2);
@@ -164,7 +171,8 @@ TEST_F(Slots, ReleaseAllSlotsReleasesEverySurfaceAndKeepsTheRestOfTheRecords) {
     EXPECT_EQ(ImageSlots[7].colorKey, 0x1234u);
     EXPECT_STREQ(ImageSlots[7].name, "seven.bmp");
     EXPECT_EQ(ImageSlots[256].width, 640);
-    for (WORD i : {0, 7}) EXPECT_EQ(BlitSlot(0, 0, i, 0, 0, -1, -1), 0);
+    for (WORD i : {0, 7})
+        EXPECT_EQ(BlitSlot(0, 0, i, 0, 0, -1, -1), 0);
     ReleaseAllSlots(); // twice does no harm
 }
 
@@ -195,12 +203,13 @@ TEST_P(SlotColorKey, IsTheTopLeftPixelAlone) {
     char line[80];
     snprintf(line, sizeof line, "IDirectDrawSurface::SetColorKey(0x8, {%#x, %#x})", c.key, c.key);
     EXPECT_EQ(Calls({"IDirectDrawSurface::"}),
-              (std::vector<std::string>{"IDirectDrawSurface::Lock(0, 0x1, 0)", "IDirectDrawSurface::Unlock(bits)",
-                                        line}));
+              (std::vector<std::string>{"IDirectDrawSurface::Lock(0, 0x1, 0)",
+                                        "IDirectDrawSurface::Unlock(bits)", line}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, SlotColorKey,
-                         ::testing::Values(KeyCase{8, 0x12, 0x34, 0x12}, KeyCase{16, 0x1234, 0xABCD, 0x1234},
+                         ::testing::Values(KeyCase{8, 0x12, 0x34, 0x12},
+                                           KeyCase{16, 0x1234, 0xABCD, 0x1234},
                                            KeyCase{24, 0x123456, 0xABCDEF, 0x123456},
                                            KeyCase{32, 0xAB123456, 0xCDCDCDCD, 0xAB123456}),
                          [](const ::testing::TestParamInfo<KeyCase>& info) {
@@ -225,7 +234,8 @@ struct TransparencyCase {
     std::vector<uint32_t> seen; // the four back-buffer pixels after the blit
 };
 
-class SlotTransparency : public ImagesTest, public ::testing::WithParamInterface<TransparencyCase> {};
+class SlotTransparency : public ImagesTest,
+                         public ::testing::WithParamInterface<TransparencyCase> {};
 
 TEST_P(SlotTransparency, KeyPixelsShowTheBackBuffer) {
     const TransparencyCase& c = GetParam();
@@ -233,17 +243,20 @@ TEST_P(SlotTransparency, KeyPixelsShowTheBackBuffer) {
     const uint32_t key = 0x0F0F, a = 0x1111, b = 0x2222;
     ASSERT_EQ(CreateBlankSlot(2, 4, 1, c.transparent), 1);
     const uint32_t picture[4] = {key, a, key, b};
-    for (int x = 0; x < 4; ++x) host::WriteSurfacePixel(ImageSlots[2].surface, x, 0, picture[x]);
+    for (int x = 0; x < 4; ++x)
+        host::WriteSurfacePixel(ImageSlots[2].surface, x, 0, picture[x]);
     SetSlotColorKey(2);
     ASSERT_EQ(g_DDraw.ClearBackBuffer(RGB(0, 0, 255)), 1); // 0x001F
     host::ClearJournal();
     ASSERT_EQ(BlitSlot(10, 20, 2, 0, 0, -1, -1), 1);
-    std::string line = "IDirectDrawSurface::BltFast(10, 20, " + host::ObjectName(ImageSlots[2].surface) +
+    std::string line = "IDirectDrawSurface::BltFast(10, 20, " +
+                       host::ObjectName(ImageSlots[2].surface) +
                        (c.transparent ? ", {0, 0, 4, 1}, 0x11)" : ", {0, 0, 4, 1}, 0x10)");
     EXPECT_EQ(Calls({"IDirectDrawSurface::BltFast"}), std::vector<std::string>{line});
     host::Image back = BackImage();
     std::vector<uint32_t> seen;
-    for (int x = 9; x < 15; ++x) seen.push_back(back.Pixel(x, 20));
+    for (int x = 9; x < 15; ++x)
+        seen.push_back(back.Pixel(x, 20));
     EXPECT_EQ(seen, c.seen);
 }
 
@@ -251,7 +264,9 @@ INSTANTIATE_TEST_SUITE_P(
     Flag, SlotTransparency,
     ::testing::Values(TransparencyCase{"Transparent", 1, {0x1F, 0x1F, 0x1111, 0x1F, 0x2222, 0x1F}},
                       TransparencyCase{"Opaque", 0, {0x1F, 0x0F0F, 0x1111, 0x0F0F, 0x2222, 0x1F}}),
-    [](const ::testing::TestParamInfo<TransparencyCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<TransparencyCase>& info) {
+        return std::string(info.param.name);
+    });
 
 // ---- blank slots and the work buffer ----
 
@@ -260,7 +275,7 @@ struct BlankCase {
     WORD index;
     int width, height, transparent;
     int result;
-    bool surface;           // slot 5 holds a surface afterwards
+    bool surface;              // slot 5 holds a surface afterwards
     int keptWidth, keptHeight; // slot 5's recorded size afterwards
 };
 
@@ -289,8 +304,8 @@ TEST_P(BlankSlots, FollowTheIndexAndSizeRules) {
         EXPECT_TRUE(Calls({"IDirectDraw", "IDirectDrawSurface"}).empty());
     } else if (c.surface) {
         char create[96];
-        snprintf(create, sizeof create, "IDirectDraw::CreateSurface({flags 0x7, caps 0x840, %dx%d})", c.width,
-                 c.height);
+        snprintf(create, sizeof create,
+                 "IDirectDraw::CreateSurface({flags 0x7, caps 0x840, %dx%d})", c.width, c.height);
         EXPECT_EQ(Count(create), 1) << "asked for in system memory";
         EXPECT_EQ(Count("IDirectDrawSurface::Blt(0, 0, 0, 0x1000400, {fill 0})"), 1);
         host::Image img = SlotImage(5);
@@ -310,7 +325,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BlankCase{"ZeroWidthStaysEmpty", 5, 0, 10, 0, 1, false, 0, 10},
                       BlankCase{"ZeroHeightStaysEmpty", 5, 10, 0, 0, 1, false, 10, 0},
                       BlankCase{"NegativeWidthEmptiesKeepingTheSize", 5, -1, 10, 0, 0, false, 4, 4},
-                      BlankCase{"NegativeHeightEmptiesKeepingTheSize", 5, 10, -1, 0, 0, false, 4, 4},
+                      BlankCase{"NegativeHeightEmptiesKeepingTheSize", 5, 10, -1, 0, 0, false, 4,
+                                4},
                       BlankCase{"Index257IsRefused", 257, 8, 8, 0, 0, true, 4, 4},
                       BlankCase{"IndexFFFFIsRefused", 65535, 8, 8, 0, 0, true, 4, 4}),
     [](const ::testing::TestParamInfo<BlankCase>& info) { return std::string(info.param.name); });
@@ -363,16 +379,21 @@ class LostImages : public ImagesTest {
         ASSERT_EQ(g_DDraw.ClearBackBuffer(0), 1);
         host::ClearJournal();
     }
-    static uint32_t PictureAt(int x, int y) { return x + y == 0 ? 0xFFFFFFu : 0x100000u * (uint32_t)(x + 1) + (uint32_t)y; }
+    static uint32_t PictureAt(int x, int y) {
+        return x + y == 0 ? 0xFFFFFFu : 0x100000u * (uint32_t)(x + 1) + (uint32_t)y;
+    }
     void ExpectPictureAt(int atX, int atY) {
         host::Image back = BackImage();
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) {
-                uint32_t want = x + y == 0 ? 0 : PictureAt(x, y); // the key pixel shows the black behind
+                uint32_t want =
+                    x + y == 0 ? 0 : PictureAt(x, y); // the key pixel shows the black behind
                 ASSERT_EQ(back.Pixel(atX + x, atY + y), want) << "at " << x << "," << y;
             }
     }
-    std::string ReloadLine() const { return Cp932(u8"BUFFER LOST:BMP[" + path + u8"]をリロードします。\n"); }
+    std::string ReloadLine() const {
+        return Cp932(u8"BUFFER LOST:BMP[" + path + u8"]をリロードします。\n");
+    }
     std::string path;
 };
 
@@ -422,7 +443,9 @@ TEST_F(LostImages, AReloadThatFailsLeavesTheSlotEmpty) {
     unlink(path.c_str());
     size_t lines = host::DebugOutput().size();
     EXPECT_EQ(BlitSlot(0, 0, 2, 0, 0, -1, -1), 1);
-    EXPECT_EQ(Logged(lines), (std::vector<std::string>{ReloadLine(), Cp932(u8"BMP[" + path + u8"]のオープンに失敗しました。\n")}));
+    EXPECT_EQ(Logged(lines),
+              (std::vector<std::string>{
+                  ReloadLine(), Cp932(u8"BMP[" + path + u8"]のオープンに失敗しました。\n")}));
     EXPECT_EQ(ImageSlots[2].surface, nullptr);
     EXPECT_EQ(BlitSlot(0, 0, 2, 0, 0, -1, -1), 0);
 }

@@ -7,14 +7,15 @@
 namespace {
 
 class StandInBltFast : public HostTest {
-protected:
+  protected:
     void SetUp() override {
         HostTest::SetUp();
         ASSERT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DD_OK);
         ASSERT_EQ(dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
     }
     void TearDown() override {
-        for (IDirectDrawSurface* s : made) s->Release();
+        for (IDirectDrawSurface* s : made)
+            s->Release();
         if (dd) dd->Release();
     }
     IDirectDrawSurface* Offscreen(int w, int h) {
@@ -34,7 +35,8 @@ protected:
     void Pattern(IDirectDrawSurface* s, uint32_t base) {
         host::Image img = host::SurfaceImage(s);
         for (int y = 0; y < img.height; ++y)
-            for (int x = 0; x < img.width; ++x) host::WriteSurfacePixel(s, x, y, base + (uint32_t)(x + 16 * y));
+            for (int x = 0; x < img.width; ++x)
+                host::WriteSurfacePixel(s, x, y, base + (uint32_t)(x + 16 * y));
     }
     IDirectDraw* dd = nullptr;
     std::vector<IDirectDrawSurface*> made;
@@ -48,7 +50,8 @@ TEST_F(StandInBltFast, CopiesTheSourceRectangleToThePointAndJournalsIt) {
     host::ClearJournal();
     ASSERT_EQ(dst->BltFast(5, 6, src, &r, DDBLTFAST_WAIT), DD_OK);
     EXPECT_EQ(host::JournalWith("IDirectDrawSurface::BltFast"),
-              (std::vector<std::string>{"IDirectDrawSurface::BltFast(5, 6, surf#2, {1, 2, 3, 4}, 0x10)"}));
+              (std::vector<std::string>{
+                  "IDirectDrawSurface::BltFast(5, 6, surf#2, {1, 2, 3, 4}, 0x10)"}));
     host::Image out = host::SurfaceImage(dst);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) {
@@ -76,7 +79,8 @@ struct RectCase {
     HRESULT want;
 };
 
-class StandInBltFastRects : public StandInBltFast, public ::testing::WithParamInterface<RectCase> {};
+class StandInBltFastRects : public StandInBltFast,
+                            public ::testing::WithParamInterface<RectCase> {};
 
 TEST_P(StandInBltFastRects, RefusesRectanglesOutsideEitherSurface) {
     const RectCase& c = GetParam();
@@ -87,7 +91,8 @@ TEST_P(StandInBltFastRects, RefusesRectanglesOutsideEitherSurface) {
     EXPECT_EQ(dst->BltFast(c.x, c.y, src, &r, DDBLTFAST_WAIT), c.want);
     if (c.want != DD_OK) {
         host::Image out = host::SurfaceImage(dst);
-        for (uint32_t v : out.pixels) ASSERT_EQ(v, 0u) << "a refused blit drew";
+        for (uint32_t v : out.pixels)
+            ASSERT_EQ(v, 0u) << "a refused blit drew";
     }
 }
 
@@ -101,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RectCase{"EmptySource", 0, 0, {2, 0, 2, 4}, DDERR_INVALIDRECT},
                       RectCase{"DestinationPastTheRight", 5, 0, {0, 0, 4, 4}, DDERR_INVALIDRECT},
                       RectCase{"DestinationPastTheBottom", 0, 5, {0, 0, 4, 4}, DDERR_INVALIDRECT},
-                      RectCase{"DestinationFarAway", 0xFFFFFFF0u, 0, {0, 0, 4, 4}, DDERR_INVALIDRECT}),
+                      RectCase{
+                          "DestinationFarAway", 0xFFFFFFF0u, 0, {0, 0, 4, 4}, DDERR_INVALIDRECT}),
     [](const ::testing::TestParamInfo<RectCase>& info) { return std::string(info.param.name); });
 
 TEST_F(StandInBltFast, TheSourceKeyLeavesOutPixelsInItsRange) {
@@ -112,7 +118,8 @@ TEST_F(StandInBltFast, TheSourceKeyLeavesOutPixelsInItsRange) {
     host::WriteSurfacePixel(dst, 2, 0, 0x7777);
     host::WriteSurfacePixel(dst, 3, 0, 0x7777);
     const uint32_t srcPixels[4] = {0x10, 0x11, 0x12, 0x13};
-    for (int x = 0; x < 4; ++x) host::WriteSurfacePixel(src, x, 0, srcPixels[x]);
+    for (int x = 0; x < 4; ++x)
+        host::WriteSurfacePixel(src, x, 0, srcPixels[x]);
     DDCOLORKEY key = {0x11, 0x12};
     ASSERT_EQ(src->SetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
     DDCOLORKEY seen = {0, 0};

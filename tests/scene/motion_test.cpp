@@ -84,7 +84,8 @@ TEST_F(Scatter, FollowsTheRuntimeSequence) {
     MsvcRand r;
     for (int i = 0; i < SpriteCount; ++i) {
         int x = r.UpTo(576), y = r.UpTo(416), dx = r.UpTo(8) - 4, v;
-        do v = r.UpTo(4);
+        do
+            v = r.UpTo(4);
         while (v == 2);
         EXPECT_EQ(Sprites[i].x, x) << "sprite " << i;
         EXPECT_EQ(Sprites[i].y, y) << "sprite " << i;

@@ -33,13 +33,15 @@ class Scene : public images_test::ImagesTest {
             for (int y = 0; y < picture.height; ++y)
                 for (int x = 0; x < picture.width; ++x)
                     if (picture.Pixel(x, y) != key)
-                        out.pixels[(size_t)(s.y + y) * 640 + (size_t)(s.x + x)] = picture.Pixel(x, y);
+                        out.pixels[(size_t)(s.y + y) * 640 + (size_t)(s.x + x)] =
+                            picture.Pixel(x, y);
         }
         return out;
     }
     static int Differences(const host::Image& a, const host::Image& b) {
         int n = 0;
-        for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i) n += a.pixels[i] != b.pixels[i];
+        for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i)
+            n += a.pixels[i] != b.pixels[i];
         return n;
     }
     // WinMain as the system starts the screen saver, on a 16-bit 1024x768 desktop.
@@ -54,15 +56,17 @@ TEST_F(Scene, AFrameDrawsTheFacesInIndexOrderWithWhiteLeftOut) {
     Start(16);
     ASSERT_EQ(LoadBitmapSlot(0, "TEST1", 1), 1);
     // Piled up close together so that every one overlaps its neighbours; none moves.
-    for (int i = 0; i < SpriteCount; ++i) Sprites[i] = Sprite{100 + 7 * (i % 16), 100 + 9 * (i / 16), 0, 1, 5};
+    for (int i = 0; i < SpriteCount; ++i)
+        Sprites[i] = Sprite{100 + 7 * (i % 16), 100 + 9 * (i / 16), 0, 1, 5};
     host::ClearJournal();
     SceneFrame();
     EXPECT_EQ(Count("IDirectDrawSurface::Blt(0, 0, 0, 0x1000400, {fill 0})"), 1);
     std::vector<std::string> blits = host::JournalWith("IDirectDrawSurface::BltFast(");
     ASSERT_EQ(blits.size(), (size_t)SpriteCount);
-    EXPECT_EQ(blits[1], "IDirectDrawSurface::BltFast(107, 100, " + host::ObjectName(ImageSlots[0].surface) +
-                            ", {0, 0, 32, 32}, 0x11)");
-    EXPECT_EQ(host::JournalFind("IDirectDrawSurface::BltFast(") > host::JournalFind("IDirectDrawSurface::Blt(0, 0"),
+    EXPECT_EQ(blits[1], "IDirectDrawSurface::BltFast(107, 100, " +
+                            host::ObjectName(ImageSlots[0].surface) + ", {0, 0, 32, 32}, 0x11)");
+    EXPECT_EQ(host::JournalFind("IDirectDrawSurface::BltFast(") >
+                  host::JournalFind("IDirectDrawSurface::Blt(0, 0"),
               true)
         << "cleared first";
 
@@ -77,7 +81,9 @@ TEST_F(Scene, AWholeRunFromStartToTermination) {
     // Frames fall due every 50 ms; the state is sampled between them.
     std::vector<size_t> flips;
     for (DWORD t : {75u, 125u, 175u})
-        host::At(t, [&flips] { flips.push_back(host::JournalWith("IDirectDrawSurface::Flip(").size()); });
+        host::At(t, [&flips] {
+            flips.push_back(host::JournalWith("IDirectDrawSurface::Flip(").size());
+        });
     host::Image midRun, picture;
     uint32_t key = 0;
     host::At(130, [&] {
@@ -110,9 +116,11 @@ TEST_F(Scene, AWholeRunFromStartToTermination) {
     ASSERT_NE(close, -1);
     EXPECT_GT(destroy, close);
     int lastBlit = -1;
-    for (int i = 0; (i = host::JournalFind("IDirectDrawSurface::BltFast(", i)) != -1; ++i) lastBlit = i;
+    for (int i = 0; (i = host::JournalFind("IDirectDrawSurface::BltFast(", i)) != -1; ++i)
+        lastBlit = i;
     EXPECT_LT(lastBlit, close);
-    EXPECT_EQ(host::JournalFind("IDirectDrawSurface::Blt(0, 0, 0, 0x1000400", destroy), -1) << "no frame after";
+    EXPECT_EQ(host::JournalFind("IDirectDrawSurface::Blt(0, 0, 0, 0x1000400", destroy), -1)
+        << "no frame after";
 
     // Mid-run the screen showed the faces at the places of the frame before, white left out.
     std::memcpy(Sprites, drawn, sizeof drawn);
@@ -120,7 +128,8 @@ TEST_F(Scene, AWholeRunFromStartToTermination) {
     EXPECT_EQ(Differences(midRun, Composite(picture, key)), 0);
 
     // WM_DESTROY released every slot; static termination leaves nothing alive.
-    for (int i = 0; i < ImageSlotCount; ++i) ASSERT_EQ(ImageSlots[i].surface, nullptr) << "slot " << i;
+    for (int i = 0; i < ImageSlotCount; ++i)
+        ASSERT_EQ(ImageSlots[i].surface, nullptr) << "slot " << i;
     display_test::TerminateDisplay();
     EXPECT_EQ(host::LiveObjectList(), std::vector<std::string>{});
 }
@@ -129,7 +138,9 @@ TEST_F(Scene, WithoutThePictureTheSceneRunsOverBlackAndInputStillEndsIt) {
     host::RemoveBitmapResource("TEST1");
     bool blackEveryFrame = true;
     for (DWORD t : {75u, 125u, 175u, 225u})
-        host::At(t, [&blackEveryFrame] { blackEveryFrame = blackEveryFrame && AllBlack(host::ScreenImage()); });
+        host::At(t, [&blackEveryFrame] {
+            blackEveryFrame = blackEveryFrame && AllBlack(host::ScreenImage());
+        });
     host::At(160, [] { host::SetKey(VK_LBUTTON, true); });
     host::At(210, [] { host::SetKey(VK_LBUTTON, false); });
 
@@ -140,7 +151,8 @@ TEST_F(Scene, WithoutThePictureTheSceneRunsOverBlackAndInputStillEndsIt) {
     EXPECT_EQ(Count("IDirectDrawSurface::BltFast("), 0);
     EXPECT_EQ(Count("IDirectDrawSurface::Flip("), 5);
     const std::vector<std::string>& out = host::DebugOutput();
-    EXPECT_NE(std::find(out.begin(), out.end(), Cp932(u8"BMP[TEST1]のオープンに失敗しました。\n")), out.end());
+    EXPECT_NE(std::find(out.begin(), out.end(), Cp932(u8"BMP[TEST1]のオープンに失敗しました。\n")),
+              out.end());
     EXPECT_FALSE(IsWindow(AppState.hWnd));
     display_test::TerminateDisplay();
     EXPECT_EQ(host::LiveObjectList(), std::vector<std::string>{});

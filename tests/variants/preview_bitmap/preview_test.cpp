@@ -23,8 +23,8 @@ class PreviewBitmap : public ShellTest {
         wc.hInstance = host::Instance();
         wc.lpszClassName = "Display Settings";
         RegisterClassExA(&wc);
-        HWND parent = CreateWindowExA(0, "Display Settings", "", WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr,
-                                      nullptr, host::Instance(), nullptr);
+        HWND parent = CreateWindowExA(0, "Display Settings", "", WS_POPUP | WS_VISIBLE, 0, 0, w, h,
+                                      nullptr, nullptr, host::Instance(), nullptr);
         ASSERT_NE(parent, nullptr);
         host::SetCommandLine({"/p", std::to_string((uintptr_t)parent)});
         host::At(10, [this] {
@@ -50,7 +50,8 @@ class PreviewBitmap : public ShellTest {
         std::vector<std::string> out;
         for (const std::string& line : host::Journal())
             for (const std::string& p : prefixes)
-                if (line.compare(0, p.size(), p) == 0) out.push_back(std::regex_replace(line, serial, "$1"));
+                if (line.compare(0, p.size(), p) == 0)
+                    out.push_back(std::regex_replace(line, serial, "$1"));
         return out;
     }
     std::string preview;
@@ -74,8 +75,9 @@ TEST_F(PreviewBitmap, EveryPaintLoadsStretchesAndFreesTheBitmap) {
     };
     std::vector<std::string> twoPaints = onePaint;
     twoPaints.insert(twoPaints.end(), onePaint.begin(), onePaint.end());
-    EXPECT_EQ(Lines({"BeginPaint(" + preview, "EndPaint(" + preview, "LoadBitmapA(", "CreateCompatibleDC(",
-                     "SelectObject(", "StretchBlt(", "DeleteDC(", "DeleteObject(hbm"}),
+    EXPECT_EQ(Lines({"BeginPaint(" + preview, "EndPaint(" + preview, "LoadBitmapA(",
+                     "CreateCompatibleDC(", "SelectObject(", "StretchBlt(", "DeleteDC(",
+                     "DeleteObject(hbm"}),
               twoPaints);
     EXPECT_EQ(gdiBetweenPaints, gdiAtStart);
     EXPECT_EQ(GdiObjects(), gdiAtStart);
