@@ -7,9 +7,9 @@
 #include "display/palette.h"
 
 #include <cstdio>
-#include <new>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -51,6 +51,13 @@ SbmResult ReadSbmFile(FILE* f, std::unique_ptr<uint8_t[]>* data, size_t* size) {
     SbmHeader header;
     SbmResult r = ReadSbmHeader(head, got, &header);
     if (r != SbmOk) return r;
+    // A header that announces more than the file holds is refused before anything is allocated.
+    long here = ftell(f);
+    if (here < 0 || fseek(f, 0, SEEK_END) != 0) return SbmMalformed;
+    long end = ftell(f);
+    if (end < here || (unsigned long)(end - here) < header.streamBytes ||
+        fseek(f, here, SEEK_SET) != 0)
+        return SbmMalformed;
     size_t total = SbmHeaderSize + header.streamBytes;
     data->reset(new (std::nothrow) uint8_t[total]);
     if (!*data) return SbmNoMemory;

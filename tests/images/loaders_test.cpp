@@ -485,6 +485,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"HeaderCutShort",
                       [] { return ByteVector{0x53, 0x42, 0x4D, 0x00, 4, 0, 0, 0}; }, false},
         MalformedCase{"StreamsCutShort", [] { return WithField(12, 40); }, false},
+        MalformedCase{"LargeStreamsInASmallFile", [] { return WithField(12, 60u << 20); }, false},
         MalformedCase{"ZeroWidth", [] { return WithField(4, 0); }, false},
         MalformedCase{"NegativeHeight", [] { return WithField(8, 0xFFFFFFFFu); }, false},
         MalformedCase{"HugeSides",
