@@ -21,11 +21,11 @@ saver_add_windows_program(saver)
 saver_add_windows_program(saver_modex SETTINGS SAVER_USE_MODEX=1)
 saver_add_windows_program(saver_preview_bitmap SETTINGS SAVER_PREVIEW_BITMAP_NAME=TEST1)
 
-# Small Windows helpers of the end-to-end checks.
+# Small Windows helpers of the end-to-end checks (GUI programs: no console window under Wine).
 file(GLOB SAVER_E2E_HELPERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/e2e/*.c ${CMAKE_SOURCE_DIR}/e2e/*.cpp)
 foreach(src IN LISTS SAVER_E2E_HELPERS)
   get_filename_component(name ${src} NAME_WE)
-  add_executable(e2e_${name} ${src})
+  add_executable(e2e_${name} WIN32 ${src})
   set_target_properties(e2e_${name} PROPERTIES OUTPUT_NAME ${name})
   target_compile_options(e2e_${name} PRIVATE ${SAVER_WARNING_FLAGS})
   target_link_options(e2e_${name} PRIVATE -static)

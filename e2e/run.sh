@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# End-to-end checks of the Windows build under Wine, in Xvfb, one Wine virtual desktop per check.
+#
+# Usage: e2e/run.sh [--build DIR] [--saver FILE] [--depth BITS] [--out DIR] [--keep] [--list]
+#                   [PATTERN...]
+#   --build DIR   the windows preset's build folder (default build/windows): helpers and saver.scr
+#   --saver FILE  the program under test (default DIR/saver.scr)
+#   --depth BITS  colour depth of the default screen: 24 (default), 16 or 8
+#   --out DIR     logs and screenshots, one folder per check (default build/e2e)
+#   --keep        keep the Wine prefix (its folder is printed)
+#   --list        list the checks and exit
+#   PATTERN       run only the checks whose names match one of these shell patterns
+# Checks live in e2e/checks/*.sh (see e2e/lib/checks.sh). Ends with "N passed, N failed";
+# exits with 1 when a check failed, 2 when the run could not start.
+set -u -o pipefail
+export LC_ALL=C
+
+E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+E2E_BUILD="$E2E_ROOT/build/windows"
+E2E_SAVER=""
+E2E_DEPTH=24
+E2E_OUT="$E2E_ROOT/build/e2e"
+E2E_KEEP=""
+E2E_WINEDEBUG=${E2E_WINEDEBUG:-fixme-all,+debugstr}
+list_only=""
+patterns=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --build) E2E_BUILD=$(realpath -m "$2"); shift 2 ;;
+    --saver) E2E_SAVER=$(realpath -m "$2"); shift 2 ;;
+    --depth) E2E_DEPTH=$2; shift 2 ;;
+    --out) E2E_OUT=$(realpath -m "$2"); shift 2 ;;
+    --keep) E2E_KEEP=1; shift ;;
+    --list) list_only=1; shift ;;
+    -h | --help) sed -n '2,/^set /{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;;
+    -*) echo "e2e: unknown option $1" >&2; exit 2 ;;
+    *) patterns+=("$1"); shift ;;
+  esac
+done
+E2E_SAVER=${E2E_SAVER:-$E2E_BUILD/saver.scr}
+E2E_HELPERS=$E2E_BUILD
+
+for lib in session text win32 programs checks; do
+  # shellcheck source=/dev/null
+  source "$E2E_ROOT/e2e/lib/$lib.sh"
+done
+for f in "$E2E_ROOT"/e2e/checks/*.sh; do
+  # shellcheck source=/dev/null
+  source "$f"
+done
+
+selected=()
+for name in "${CHECK_NAMES[@]}"; do
+  if [ ${#patterns[@]} -eq 0 ]; then
+    selected+=("$name")
+    continue
+  fi
+  for p in "${patterns[@]}"; do
+    # shellcheck disable=SC2053  # patterns are globs
+    if [[ $name == $p ]]; then
+      selected+=("$name")
+      break
+    fi
+  done
+done
+if [ -n "$list_only" ]; then
+  printf '%s\n' "${selected[@]}"
+  exit 0
+fi
+if [ ${#selected[@]} -eq 0 ]; then
+  echo "e2e: no check matches ${patterns[*]}" >&2
+  exit 2
+fi
+
+missing=""
+for tool in Xvfb wine wineserver xdotool import iconv localedef; do
+  command -v "$tool" >/dev/null || missing+=" $tool"
+done
+for f in "$E2E_SAVER" "$E2E_HELPERS"/{launch,parent,say}.exe; do
+  [ -f "$f" ] || missing+=" $f"
+done
+if [ -n "$missing" ]; then
+  echo "e2e: missing:$missing (run tools/install-deps.sh and build the windows preset)" >&2
+  exit 2
+fi
+
+E2E_RUN=$(mktemp -d "${TMPDIR:-/tmp}/saver-e2e.XXXXXX")
+finish() {
+  session_stop
+  if [ -n "$E2E_KEEP" ]; then
+    echo "e2e: kept $E2E_RUN"
+  else
+    session_remove "$E2E_RUN"
+  fi
+}
+trap finish EXIT
+trap 'exit 130' INT TERM
+mkdir -p "$E2E_OUT"
+
+run_started=$SECONDS
+echo "e2e: ${#selected[@]} checks of ${E2E_SAVER#"$E2E_ROOT"/}, logs in ${E2E_OUT#"$E2E_ROOT"/}/"
+if ! session_locale || ! session_start_display "$E2E_DEPTH" ||
+  ! session_prefix "$(session_display "$E2E_DEPTH")"; then
+  echo "e2e: could not set up Xvfb and Wine" >&2
+  exit 2
+fi
+echo "e2e: Xvfb $(session_display "$E2E_DEPTH") ${E2E_SCREEN}x$E2E_DEPTH, Wine prefix ready in $((SECONDS - run_started)) s"
+
+for name in "${selected[@]}"; do
+  run_check "$name"
+done
+
+echo "e2e: ran in $((SECONDS - run_started)) s"
+echo "$CHECKS_PASSED passed, $CHECKS_FAILED failed"
+[ "$CHECKS_FAILED" -eq 0 ] || exit 1

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Builds the three presets (windows, host, asan) and runs every test: ctest on host and asan,
+# then the end-to-end checks of the Windows build under Wine (e2e/run.sh). Installs what is
+# missing first (tools/install-deps.sh). Every stage runs even when an earlier one failed, unless
+# it needs that one's build; the last line sums up all tests, and the exit code is 1 when
+# anything failed.
+set -u -o pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root" || exit 1
+jobs=$(nproc)
+logs="$root/build/test-all"
+mkdir -p "$logs"
+
+summary=()
+passed=0
+failed=0
+declare -A built=()
+
+# stage NAME COMMAND...: runs one stage, its output shown and kept in build/test-all/NAME.log.
+stage() {
+  local name=$1 started=$SECONDS rc
+  shift
+  echo "== $name"
+  "$@" 2>&1 | tee "$logs/$name.log"
+  rc=${PIPESTATUS[0]}
+  echo "== $name: $([ "$rc" -eq 0 ] && echo ok || echo "FAILED ($rc)") in $((SECONDS - started)) s"
+  return "$rc"
+}
+
+# count NAME RC: adds a test stage's counts, from ctest's or the harness's closing line.
+count() {
+  local name=$1 rc=$2 log="$logs/$1.log" line p f
+  if line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n1) &&
+    [ -n "$line" ]; then
+    f=$(sed -E 's/.* ([0-9]+) tests? failed out of.*/\1/' <<<"$line")
+    p=$(($(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line") - f))
+  elif line=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$log" | tail -n1) && [ -n "$line" ]; then
+    p=${line%% passed*}
+    f=$(sed -E 's/.* ([0-9]+) failed$/\1/' <<<"$line")
+  else
+    p=0
+    f=1 # no closing line: the stage broke before reporting
+  fi
+  [ "$rc" -ne 0 ] && [ "$f" -eq 0 ] && f=1
+  passed=$((passed + p))
+  failed=$((failed + f))
+  summary+=("$name: $p passed, $f failed")
+}
+
+# broken NAME: a stage that could not run or did not build.
+broken() {
+  failed=$((failed + 1))
+  summary+=("$1: FAILED")
+}
+
+build() { cmake --preset "$1" && cmake --build --preset "$1" -j"$jobs"; }
+
+stage install-deps tools/install-deps.sh || { echo "test-all: cannot install what the builds need" >&2; exit 1; }
+
+for preset in windows host asan; do
+  if stage "build-$preset" build "$preset"; then
+    built[$preset]=1
+    summary+=("build-$preset: ok")
+  else
+    broken "build-$preset"
+  fi
+done
+
+for preset in host asan; do
+  if [ -n "${built[$preset]:-}" ]; then
+    stage "test-$preset" ctest --preset "$preset" -j"$jobs"
+    count "test-$preset" $?
+  else
+    broken "test-$preset"
+  fi
+done
+
+if [ -n "${built[windows]:-}" ]; then
+  stage e2e e2e/run.sh
+  count e2e $?
+else
+  broken e2e
+fi
+
+echo "== summary"
+printf '   %s\n' "${summary[@]}"
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
