@@ -7,7 +7,7 @@
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     InitFramework();
     if (!CreateMainWindow(instance)) return 0;
-    // joins: if (!g_DDraw.Init()) return 0;
+    if (!g_DDraw.Init()) return 0;
     // joins: if (AppState.use3D && !CD3D::Init()) return 0;
     // joins: if (!CDSound::Init()) return 0;
     InitApplication();
@@ -21,7 +21,7 @@ void InitApplication() {
     DetectJoysticks();
     SetFrameInterval(50);
     SetQuitKey(VK_ESCAPE);
-    // joins: g_DDraw.ClearBackBuffer(0)
+    g_DDraw.ClearBackBuffer(0); // black
     // joins: SetFrameProc(SceneFrame)
     AppState.active = 1;
 }
@@ -67,8 +67,6 @@ int RunFrame() {
     }
     if (AppState.cursorPollOn) PollCursor();
     if (AppState.frameProc) AppState.frameProc();
-    if (!g_DDraw.paused && !AppState.movieShown) {
-        // joins: g_DDraw.Present()
-    }
+    if (!g_DDraw.paused && !AppState.movieShown) g_DDraw.Present();
     return 1;
 }

@@ -39,7 +39,7 @@ void OnPaint(HWND hwnd) {
     BeginPaint(hwnd, &ps);
     if (g_DDraw.ready == 1 && !AppState.active && !(g_DDraw.coopFlags & DDSCL_FULLSCREEN)) {
         // joins: if (AppState.use3D && CD3D ready) CD3D::HandlePaint(ps.hdc)
-        // joins: g_DDraw.Present()
+        g_DDraw.Present();
     }
     EndPaint(hwnd, &ps);
 }
@@ -53,9 +53,8 @@ void OnDestroy() {
 
 LRESULT OnQueryNewPalette() {
     if (g_DDraw.ready != 1) return 0;
-    // joins: g_DDraw.ReleasePalette()
-    int rebuilt = 1; // joins: rebuilt = g_DDraw.BuildPalette(nullptr)
-    if (!rebuilt) {
+    g_DDraw.ReleasePalette();
+    if (!g_DDraw.BuildPalette(nullptr)) {
         ShowMessage("パレットの復帰に失敗しました");
         RequestClose();
         return 1;
@@ -144,8 +143,7 @@ void OnActivateOrSize(UINT message, WPARAM wParam) {
     if (!resume || AppState.active == 1) return;
     if (!g_DDraw.primary || g_DDraw.primary->IsLost() != DD_OK) { // the display was taken away
         DebugLog("BUFFER LOST:スクリーンバッファを再構築します。\n");
-        int restored = 1; // joins: restored = g_DDraw.Restore()
-        if (!restored) {
+        if (!g_DDraw.Restore()) {
             ShowMessage("バッファが復元できません\nアプリケーションを終了します\n");
             SendMessageA(AppState.hWnd, WM_CLOSE, 0, 0);
         }
@@ -160,11 +158,11 @@ void OnActivateOrSize(UINT message, WPARAM wParam) {
 void ToggleFullScreen() {
     if (Settings::NoModeToggle) return;
     // joins: if (AppState.use3D) CD3D::ReleaseDevice()
-    // joins: g_DDraw.ReleaseSurfaces()
+    g_DDraw.ReleaseSurfaces();
     if (g_DDraw.coopFlags & DDSCL_FULLSCREEN)
         g_DDraw.coopFlags = g_DDraw.coopWindowed;
     else
         g_DDraw.coopFlags = g_DDraw.coopFullScreen;
-    // joins: g_DDraw.ApplyMode()
+    g_DDraw.ApplyMode(); // its result is not examined
     // joins: if (AppState.use3D) CD3D::CreateDevice()
 }

@@ -61,3 +61,6 @@ public:
 };
 
 extern CDDraw g_DDraw;
+
+// DirectDrawEnumerateA callback of CDDraw::Init; the context is the CDDraw object.
+BOOL WINAPI DDEnumCallback(GUID* guid, LPSTR description, LPSTR name, LPVOID context);

@@ -130,6 +130,64 @@ void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void AddIconResource(const std::string& name);
 
 // --- GDI and DirectDraw ---
+// DirectDrawEnumerateA offers these drivers in order; DirectDrawCreate with a null GUID makes
+// the one marked primary (or, with none marked, a plain display without 3D). Default: one
+// primary "Primary Display Driver" ("display") with DDCAPS_3D and DDSCAPS_TEXTURE.
+struct DisplayDriver {
+    std::string description;
+    std::string name;
+    bool primary = false;       // offered with a null GUID
+    DWORD caps = 0;             // DDCAPS dwCaps
+    DWORD surfaceCaps = 0;      // DDCAPS ddsCaps.dwCaps
+    HRESULT createResult = 0;   // what DirectDrawCreate returns for this driver (DD_OK: made)
+};
+void SetDisplayDrivers(const std::vector<DisplayDriver>& drivers);
+std::vector<DisplayDriver> DefaultDisplayDrivers();
+
+// The system palette GetSystemPaletteEntries reports while the screen is 8-bit (256 entries).
+// Default: the twenty static colours at 0-9 and 246-255, black between, flags 0.
+void SetSystemPalette(const std::vector<PALETTEENTRY>& entries);
+std::vector<PALETTEENTRY> DefaultSystemPalette();
+
+// The display mode in force: the desktop's (SetDesktop) until SetDisplayMode changes it.
+struct ScreenMode {
+    int width;
+    int height;
+    int bpp;
+};
+ScreenMode CurrentScreenMode();
+
+// Pixels as native values (8-bit: palette index, 16-bit: 565, 24/32-bit: 0xRRGGBB) with the
+// colours they show.
+struct Image {
+    int width = 0;
+    int height = 0;
+    int bpp = 0;
+    std::vector<uint32_t> pixels;        // row-major, width * height
+    std::vector<PALETTEENTRY> palette;   // 8-bit images: the colours in force
+    uint32_t Pixel(int x, int y) const { return pixels[(size_t)y * (size_t)width + (size_t)x]; }
+    COLORREF Color(int x, int y) const;
+};
+// What is on screen now: the front buffer of an exclusive flip chain, the memory of a changed
+// display mode, or the desktop (which windowed primaries draw on).
+Image ScreenImage();
+// A surface's pixels, and a way to set one, without going through Lock (nothing journaled).
+Image SurfaceImage(IDirectDrawSurface* surface);
+void WriteSurfacePixel(IDirectDrawSurface* surface, int x, int y, uint32_t value);
+// "surf#2", "dd#1", ... as the journal names the object; "0" for null.
+std::string ObjectName(const void* comObject);
+
+// Another program takes the display: every surface of every DirectDraw object is lost,
+// exclusive cooperative levels are refused and surface Restore fails (DDERR_WRONGMODE) until
+// GiveBackDisplay.
+void TakeDisplay();
+void GiveBackDisplay();
+// The driver cannot restore lost surfaces at all (Restore fails with DDERR_WRONGMODE), so a
+// program has to make new ones.
+void SetSurfaceRestoreFails(bool fails);
+
+// Misuse is journaled as a line starting "host: ", e.g. a surface used after the DirectDraw
+// object that made it was released (the call then fails with DDERR_SURFACELOST).
 
 // --- input and joysticks ---
 // Keys and mouse buttons by virtual-key code (VK_LBUTTON 1, VK_RBUTTON 2, VK_MBUTTON 4), all

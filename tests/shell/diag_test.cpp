@@ -41,6 +41,7 @@ TEST_F(Diagnostics, ShowMessageOwnsTheBoxByTheMainWindowAndFlipsToGdiFirst) {
     ShowMessage("x");
     EXPECT_EQ(dd.flips, 1);
     EXPECT_EQ(boxesAtFlip, 0u) << "the GDI surface is in front before the box opens";
+    g_DDraw.dd = nullptr; // the fake goes before the display object is released
     ASSERT_EQ(host::MessageBoxes().size(), 1u);
     EXPECT_EQ(host::MessageBoxes()[0].owner, w);
 }

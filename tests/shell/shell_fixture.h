@@ -8,6 +8,7 @@
 #include "tests/support/fixture.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -22,13 +23,11 @@ class ShellTest : public HostTest {
     }
     void TearDown() override { ResetDisplay(); }
 
+    // Releases what the display object holds, as static termination does, and starts a new
+    // one as static initialisation makes it.
     static void ResetDisplay() {
-        g_DDraw.dd = nullptr;
-        g_DDraw.primary = nullptr;
-        g_DDraw.ready = 0;
-        g_DDraw.paused = 0;
-        g_DDraw.modeLocked = 0;
-        g_DDraw.coopFlags = 0;
+        g_DDraw.~CDDraw();
+        new (&g_DDraw) CDDraw();
     }
 
     // CreateMainWindow with the screen saver's run switch; the main window or null.

@@ -65,6 +65,7 @@ TEST_F(Startup, CommandLineDecidesWhetherTheSaverRuns) {
         for (auto& a : c.args)
             line += "[" + a + "]";
         SCOPED_TRACE("command line " + line);
+        ResetDisplay();
         host::Reset();
         InitFramework();
         EXPECT_EQ(RunWinMain(c.args), 0) << "the exit code is 0 either way";
@@ -83,6 +84,7 @@ TEST_F(Startup, RunningSaverSetsUpTheFrameDriverAndEndsOnEscape) {
     EXPECT_EQ(AppState.closing, 1);
     EXPECT_FALSE(IsWindow(AppState.hWnd));
     EXPECT_EQ(host::Time(), 1000u) << "Escape at 1000 ends the run in the frame due then";
+    ResetDisplay(); // static termination
     EXPECT_EQ(host::LiveObjects(), 0);
 }
 

@@ -80,9 +80,12 @@ TEST_F(MainWindowProc, ActivationAndSizeFollowTheStateTable) {
         host::ClearJournal();
         EXPECT_EQ(Send(c.msg, c.wParam), 0);
         EXPECT_EQ(AppState.active, c.expectedActive);
-        EXPECT_EQ(host::DebugOutput().size() - logged, c.rebuilt ? 1u : 0u);
+        // A rebuild logs its device and mode lines after this one (tests/display).
+        EXPECT_EQ(host::DebugOutput().size() > logged, c.rebuilt);
         if (c.rebuilt) {
-            EXPECT_EQ(host::DebugOutput().back(), Cp932(kBufferLost));
+            EXPECT_EQ(host::DebugOutput()[logged], Cp932(kBufferLost));
+            ResetDisplay(); // what the rebuild made
+            g_DDraw.ready = 1;
         }
         EXPECT_FALSE(Defaulted(c.msg));
     }
@@ -324,11 +327,10 @@ TEST_F(MainWindowProc, PaintOnlyValidatesWhileActiveOrFullScreen) {
     }
 }
 
+// With the display ready the palette is rebuilt (tests/display).
 TEST_F(MainWindowProc, PaletteRequestWithoutDirectDrawIsNotHandledByDefault) {
-    for (int ready : {0, 1}) {
-        g_DDraw.ready = ready;
-        EXPECT_EQ(Send(WM_QUERYNEWPALETTE, 0), 0);
-    }
+    g_DDraw.ready = 0;
+    EXPECT_EQ(Send(WM_QUERYNEWPALETTE, 0), 0);
     EXPECT_FALSE(Defaulted(WM_QUERYNEWPALETTE));
     EXPECT_TRUE(host::MessageBoxes().empty());
     EXPECT_TRUE(IsWindow(hwnd));

@@ -1,0 +1,587 @@
+// The stand-in's DirectDraw and GDI model: what the display code relies on.
+#include "tests/support/fixture.h"
+
+#include <cstring>
+
+namespace {
+
+class StandInDDraw : public HostTest {
+protected:
+    // A DirectDraw object at the normal cooperative level, no window.
+    IDirectDraw* MakeNormal() {
+        IDirectDraw* dd = nullptr;
+        EXPECT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DD_OK);
+        EXPECT_EQ(dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
+        return dd;
+    }
+    IDirectDrawSurface* Offscreen(IDirectDraw* dd, int w, int h) {
+        DDSURFACEDESC d;
+        memset(&d, 0, sizeof d);
+        d.dwSize = sizeof d;
+        d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+        d.dwWidth = (DWORD)w;
+        d.dwHeight = (DWORD)h;
+        d.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+        IDirectDrawSurface* s = nullptr;
+        EXPECT_EQ(dd->CreateSurface(&d, &s, nullptr), DD_OK);
+        return s;
+    }
+    IDirectDrawSurface* Primary(IDirectDraw* dd) {
+        DDSURFACEDESC d;
+        memset(&d, 0, sizeof d);
+        d.dwSize = sizeof d;
+        d.dwFlags = DDSD_CAPS;
+        d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+        IDirectDrawSurface* s = nullptr;
+        EXPECT_EQ(dd->CreateSurface(&d, &s, nullptr), DD_OK);
+        return s;
+    }
+};
+
+struct EnumSeen {
+    std::vector<std::string> descriptions;
+    std::vector<bool> nullGuid;
+    int stopAfter = 100;
+};
+
+BOOL WINAPI Collect(GUID* guid, LPSTR description, LPSTR, LPVOID context) {
+    auto* seen = static_cast<EnumSeen*>(context);
+    seen->descriptions.push_back(description);
+    seen->nullGuid.push_back(guid == nullptr);
+    return (int)seen->descriptions.size() < seen->stopAfter;
+}
+
+TEST_F(StandInDDraw, EnumerationOffersTheDriversInOrderAndStopsWhenAsked) {
+    host::DisplayDriver a, b, c;
+    a.description = "A";
+    a.primary = true;
+    b.description = "B";
+    c.description = "C";
+    host::SetDisplayDrivers({a, b, c});
+    EnumSeen all;
+    EXPECT_EQ(DirectDrawEnumerateA(Collect, &all), DD_OK);
+    EXPECT_EQ(all.descriptions, (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(all.nullGuid, (std::vector<bool>{true, false, false}));
+    EnumSeen two;
+    two.stopAfter = 2;
+    DirectDrawEnumerateA(Collect, &two);
+    EXPECT_EQ(two.descriptions.size(), 2u);
+}
+
+BOOL WINAPI CreateEach(GUID* guid, LPSTR, LPSTR, LPVOID context) {
+    auto* results = static_cast<std::vector<HRESULT>*>(context);
+    IDirectDraw* dd = nullptr;
+    HRESULT hr = DirectDrawCreate(guid, &dd, nullptr);
+    results->push_back(hr);
+    if (dd) {
+        DDCAPS caps;
+        memset(&caps, 0, sizeof caps);
+        caps.dwSize = sizeof caps;
+        EXPECT_EQ(dd->GetCaps(&caps, nullptr), DD_OK);
+        results->push_back((HRESULT)caps.dwCaps);
+        results->push_back((HRESULT)caps.ddsCaps.dwCaps);
+        dd->Release();
+    }
+    return TRUE;
+}
+
+TEST_F(StandInDDraw, EachDriverIsCreatedWithItsCapsOrItsFailure) {
+    host::DisplayDriver a, b;
+    a.description = "A";
+    a.caps = DDCAPS_3D;
+    a.surfaceCaps = DDSCAPS_TEXTURE;
+    b.description = "B";
+    b.createResult = DDERR_GENERIC;
+    host::SetDisplayDrivers({a, b});
+    std::vector<HRESULT> results;
+    DirectDrawEnumerateA(CreateEach, &results);
+    EXPECT_EQ(results, (std::vector<HRESULT>{DD_OK, DDCAPS_3D, DDSCAPS_TEXTURE, DDERR_GENERIC}));
+    EXPECT_EQ(host::LiveObjects(), 0);
+}
+
+TEST_F(StandInDDraw, TheDefaultDeviceIsThePrimaryDriverAndCanBeMadeToFail) {
+    IDirectDraw* dd = nullptr;
+    ASSERT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DD_OK);
+    DDCAPS caps;
+    memset(&caps, 0, sizeof caps);
+    caps.dwSize = sizeof caps;
+    dd->GetCaps(&caps, nullptr);
+    EXPECT_TRUE(caps.dwCaps & DDCAPS_3D);
+    EXPECT_TRUE(caps.ddsCaps.dwCaps & DDSCAPS_TEXTURE);
+    EXPECT_EQ(host::LiveObjectList(), (std::vector<std::string>{"DirectDraw#1"}));
+    dd->Release();
+
+    host::FailCall("DirectDrawCreate", DDERR_GENERIC);
+    dd = reinterpret_cast<IDirectDraw*>(1);
+    EXPECT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DDERR_GENERIC);
+    EXPECT_EQ(dd, nullptr);
+    EXPECT_EQ(host::LiveObjects(), 0);
+}
+
+TEST_F(StandInDDraw, CallsAreJournaledWithTheirArguments) {
+    IDirectDraw* dd = MakeNormal();
+    IDirectDrawSurface* s = Offscreen(dd, 64, 32);
+    RECT r = {1, 2, 3, 4};
+    DDBLTFX fx;
+    memset(&fx, 0, sizeof fx);
+    fx.dwSize = sizeof fx;
+    fx.dwFillColor = 0x1F;
+    s->Blt(&r, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
+    s->Release();
+    dd->Release();
+    EXPECT_EQ(host::Journal(),
+              (std::vector<std::string>{
+                  "DirectDrawCreate(0)",
+                  "IDirectDraw::SetCooperativeLevel(0, 0x8)",
+                  "IDirectDraw::CreateSurface({flags 0x7, caps 0x40, 64x32})",
+                  "IDirectDrawSurface::Blt({1, 2, 3, 4}, 0, 0, 0x1000400, {fill 0x1f})",
+                  "IDirectDrawSurface::Release()",
+                  "IDirectDraw::Release()",
+              }));
+}
+
+TEST_F(StandInDDraw, OffscreenSurfacesTakeTheDisplayDepthAndLockGivesTheirMemory) {
+    for (int bpp : {8, 16, 24, 32}) {
+        host::Reset();
+        host::SetDesktop(800, 600, bpp);
+        IDirectDraw* dd = MakeNormal();
+        IDirectDrawSurface* s = Offscreen(dd, 5, 3);
+        host::WriteSurfacePixel(s, 0, 0, 0x123456u & ((bpp == 32) ? 0xFFFFFFFFu : ((1u << bpp) - 1)));
+        DDSURFACEDESC d;
+        memset(&d, 0, sizeof d);
+        d.dwSize = sizeof d;
+        ASSERT_EQ(s->Lock(nullptr, &d, 0, nullptr), DD_OK) << bpp;
+        EXPECT_EQ(d.ddpfPixelFormat.dwRGBBitCount, (DWORD)bpp);
+        EXPECT_EQ(d.dwWidth, 5u);
+        EXPECT_EQ(d.dwHeight, 3u);
+        EXPECT_GE(d.lPitch, 5 * bpp / 8);
+        EXPECT_EQ(*static_cast<uint8_t*>(d.lpSurface), 0x56) << bpp;
+        EXPECT_EQ(s->Lock(nullptr, &d, 0, nullptr), DDERR_SURFACEBUSY);
+        EXPECT_EQ(s->Unlock(nullptr), DD_OK);
+        EXPECT_EQ(s->Unlock(nullptr), DDERR_NOTLOCKED);
+        s->Release();
+        dd->Release();
+        EXPECT_EQ(host::LiveObjects(), 0);
+    }
+}
+
+TEST_F(StandInDDraw, SixteenBitPixelsAre565) {
+    host::SetDesktop(640, 480, 16);
+    IDirectDraw* dd = MakeNormal();
+    IDirectDrawSurface* s = Offscreen(dd, 4, 4);
+    DDPIXELFORMAT pf;
+    memset(&pf, 0, sizeof pf);
+    pf.dwSize = sizeof pf;
+    ASSERT_EQ(s->GetPixelFormat(&pf), DD_OK);
+    EXPECT_EQ(pf.dwRBitMask, 0xF800u);
+    EXPECT_EQ(pf.dwGBitMask, 0x07E0u);
+    EXPECT_EQ(pf.dwBBitMask, 0x001Fu);
+    HDC dc = nullptr;
+    ASSERT_EQ(s->GetDC(&dc), DD_OK);
+    SetPixel(dc, 1, 1, RGB(255, 0, 0));
+    EXPECT_EQ(s->ReleaseDC(dc), DD_OK);
+    EXPECT_EQ(host::SurfaceImage(s).Pixel(1, 1), 0xF800u);
+    s->Release();
+    dd->Release();
+}
+
+TEST_F(StandInDDraw, ASurfaceDeviceContextDrawsOnItsPixelsWithinTheSelectedClip) {
+    host::SetDesktop(640, 480, 32);
+    IDirectDraw* dd = MakeNormal();
+    IDirectDrawSurface* s = Offscreen(dd, 10, 10);
+    HDC dc = nullptr;
+    ASSERT_EQ(s->GetDC(&dc), DD_OK);
+    HDC again = nullptr;
+    EXPECT_EQ(s->GetDC(&again), DDERR_DCALREADYCREATED);
+    DDSURFACEDESC d;
+    memset(&d, 0, sizeof d);
+    d.dwSize = sizeof d;
+    EXPECT_EQ(s->Lock(nullptr, &d, 0, nullptr), DDERR_SURFACEBUSY);
+
+    HRGN rgn = CreateRectRgn(2, 2, 5, 5);
+    EXPECT_EQ(SelectClipRgn(dc, rgn), SIMPLEREGION);
+    DeleteObject(rgn); // the DC keeps its own copy
+    EXPECT_EQ(SetPixel(dc, 1, 1, RGB(1, 2, 3)), CLR_INVALID);
+    EXPECT_EQ(SetPixel(dc, 4, 4, RGB(1, 2, 3)), RGB(1, 2, 3));
+    EXPECT_EQ(GetPixel(dc, 4, 4), RGB(1, 2, 3));
+    SelectClipRgn(dc, nullptr);
+    EXPECT_EQ(SetPixel(dc, 1, 1, RGB(9, 8, 7)), RGB(9, 8, 7));
+    EXPECT_EQ(SetROP2(dc, R2_BLACK), R2_COPYPEN);
+    EXPECT_EQ(s->ReleaseDC(dc), DD_OK);
+    EXPECT_EQ(host::SurfaceImage(s).Pixel(4, 4), 0x010203u);
+    EXPECT_EQ(host::SurfaceImage(s).Pixel(1, 1), 0x090807u);
+    s->Release();
+    dd->Release();
+    EXPECT_EQ(host::LiveObjects(), 0);
+}
+
+TEST_F(StandInDDraw, BltStretchesTheSourceIntoTheDestinationRectangle) {
+    host::SetDesktop(640, 480, 32);
+    IDirectDraw* dd = MakeNormal();
+    IDirectDrawSurface* src = Offscreen(dd, 2, 2);
+    IDirectDrawSurface* dst = Offscreen(dd, 8, 8);
+    host::WriteSurfacePixel(src, 0, 0, 0x111111);
+    host::WriteSurfacePixel(src, 1, 0, 0x222222);
+    host::WriteSurfacePixel(src, 0, 1, 0x333333);
+    host::WriteSurfacePixel(src, 1, 1, 0x444444);
+    RECT r = {2, 2, 6, 6};
+    ASSERT_EQ(dst->Blt(&r, src, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    host::Image img = host::SurfaceImage(dst);
+    EXPECT_EQ(img.Pixel(2, 2), 0x111111u);
+    EXPECT_EQ(img.Pixel(3, 3), 0x111111u);
+    EXPECT_EQ(img.Pixel(4, 2), 0x222222u);
+    EXPECT_EQ(img.Pixel(5, 5), 0x444444u);
+    EXPECT_EQ(img.Pixel(2, 5), 0x333333u);
+    EXPECT_EQ(img.Pixel(1, 1), 0u);
+    EXPECT_EQ(img.Pixel(6, 6), 0u);
+    RECT outside = {4, 4, 9, 9};
+    EXPECT_EQ(dst->Blt(&outside, src, nullptr, DDBLT_WAIT, nullptr), DDERR_INVALIDRECT);
+    src->Release();
+    dst->Release();
+    dd->Release();
+}
+
+TEST_F(StandInDDraw, AWindowedPrimaryIsTheDesktop) {
+    host::SetDesktop(320, 200, 16);
+    IDirectDraw* dd = MakeNormal();
+    IDirectDrawSurface* p = Primary(dd);
+    DDSURFACEDESC d;
+    memset(&d, 0, sizeof d);
+    d.dwSize = sizeof d;
+    p->GetSurfaceDesc(&d);
+    EXPECT_EQ(d.dwWidth, 320u);
+    EXPECT_EQ(d.dwHeight, 200u);
+    EXPECT_EQ(d.ddpfPixelFormat.dwRGBBitCount, 16u);
+    IDirectDrawSurface* second = nullptr;
+    DDSURFACEDESC again = d;
+    again.dwFlags = DDSD_CAPS;
+    again.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    EXPECT_EQ(dd->CreateSurface(&again, &second, nullptr), DDERR_PRIMARYSURFACEALREADYEXISTS);
+    DDBLTFX fx;
+    memset(&fx, 0, sizeof fx);
+    fx.dwSize = sizeof fx;
+    fx.dwFillColor = 0x07E0;
+    ASSERT_EQ(p->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+    host::Image screen = host::ScreenImage();
+    EXPECT_EQ(screen.width, 320);
+    EXPECT_EQ(screen.Pixel(319, 199), 0x07E0u);
+    EXPECT_EQ(screen.Color(0, 0), RGB(0, 252, 0));
+    p->Release();
+    dd->Release();
+}
+
+TEST_F(StandInDDraw, ANewSurfaceNeedsACooperativeLevel) {
+    IDirectDraw* dd = nullptr;
+    DirectDrawCreate(nullptr, &dd, nullptr);
+    DDSURFACEDESC d;
+    memset(&d, 0, sizeof d);
+    d.dwSize = sizeof d;
+    d.dwFlags = DDSD_CAPS;
+    d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    IDirectDrawSurface* s = nullptr;
+    EXPECT_EQ(dd->CreateSurface(&d, &s, nullptr), DDERR_NOCOOPERATIVELEVELSET);
+    EXPECT_EQ(dd->SetCooperativeLevel(nullptr, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL | DDSCL_FULLSCREEN), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(dd->SetDisplayMode(640, 480, 16), DDERR_NOEXCLUSIVEMODE);
+    dd->Release();
+}
+
+TEST_F(StandInDDraw, TakingTheDisplayLosesEverySurfaceUntilItIsGivenBack) {
+    IDirectDraw* dd = MakeNormal();
+    IDirectDrawSurface* p = Primary(dd);
+    IDirectDrawSurface* s = Offscreen(dd, 4, 4);
+    EXPECT_EQ(p->IsLost(), DD_OK);
+    host::TakeDisplay();
+    EXPECT_EQ(p->IsLost(), DDERR_SURFACELOST);
+    EXPECT_EQ(s->IsLost(), DDERR_SURFACELOST);
+    HDC dc = nullptr;
+    EXPECT_EQ(s->GetDC(&dc), DDERR_SURFACELOST);
+    EXPECT_EQ(p->Restore(), DDERR_WRONGMODE);
+    host::GiveBackDisplay();
+    EXPECT_EQ(p->Restore(), DD_OK);
+    EXPECT_EQ(p->IsLost(), DD_OK);
+    EXPECT_EQ(s->IsLost(), DDERR_SURFACELOST); // each surface is restored on its own
+
+    host::TakeDisplay();
+    host::GiveBackDisplay();
+    host::SetSurfaceRestoreFails(true);
+    EXPECT_EQ(p->Restore(), DDERR_WRONGMODE);
+    s->Release();
+    p->Release();
+    dd->Release();
+}
+
+TEST_F(StandInDDraw, ASurfaceOfAReleasedDirectDrawObjectFailsAndTheUseIsJournaled) {
+    IDirectDraw* dd = MakeNormal();
+    IDirectDrawSurface* s = Offscreen(dd, 4, 4);
+    dd->Release();
+    EXPECT_EQ(host::LiveObjectList(), (std::vector<std::string>{"Surface#1"}));
+    host::ClearJournal();
+    EXPECT_EQ(s->IsLost(), DDERR_SURFACELOST);
+    EXPECT_EQ(host::JournalWith("host: "),
+              (std::vector<std::string>{"host: surf#1 of released dd#1 used by IDirectDrawSurface::IsLost"}));
+    s->Release();
+    EXPECT_EQ(host::LiveObjects(), 0);
+}
+
+TEST_F(StandInDDraw, ClippersAndPalettesLiveWhileASurfaceHoldsThem) {
+    host::SetDesktop(640, 480, 8);
+    IDirectDraw* dd = MakeNormal();
+    IDirectDrawSurface* p = Primary(dd);
+    IDirectDrawClipper* clip = nullptr;
+    ASSERT_EQ(dd->CreateClipper(0, &clip, nullptr), DD_OK);
+    EXPECT_EQ(p->SetClipper(clip), DD_OK);
+    std::vector<PALETTEENTRY> entries(256, PALETTEENTRY{0, 0, 0, 0});
+    entries[10] = PALETTEENTRY{10, 20, 30, 0};
+    IDirectDrawPalette* pal = nullptr;
+    ASSERT_EQ(dd->CreatePalette(DDPCAPS_8BIT, entries.data(), &pal, nullptr), DD_OK);
+    EXPECT_EQ(p->SetPalette(pal), DD_OK);
+    EXPECT_EQ(host::ScreenImage().palette[10].peBlue, 30);
+    clip->Release();
+    pal->Release();
+    EXPECT_EQ(host::LiveObjectList(),
+              (std::vector<std::string>{"Clipper#1", "DDPalette#1", "DirectDraw#1", "Surface#1"}));
+    p->Release();
+    EXPECT_EQ(host::LiveObjectList(), (std::vector<std::string>{"DirectDraw#1"}));
+    dd->Release();
+}
+
+TEST_F(StandInDDraw, APaletteCannotBeAttachedToASurfaceWithoutIndexedPixels) {
+    host::SetDesktop(640, 480, 16);
+    IDirectDraw* dd = MakeNormal();
+    IDirectDrawSurface* p = Primary(dd);
+    std::vector<PALETTEENTRY> entries(256, PALETTEENTRY{0, 0, 0, 0});
+    IDirectDrawPalette* pal = nullptr;
+    ASSERT_EQ(dd->CreatePalette(DDPCAPS_8BIT, entries.data(), &pal, nullptr), DD_OK);
+    EXPECT_EQ(p->SetPalette(pal), DDERR_INVALIDPIXELFORMAT);
+    p->Release();
+    EXPECT_EQ(host::LiveObjectList(), (std::vector<std::string>{"DDPalette#1", "DirectDraw#1"}));
+    pal->Release();
+    dd->Release();
+}
+
+TEST_F(StandInDDraw, TheScreenReportsTheDesktopDepthAndItsSystemPaletteOnlyAt8Bits) {
+    host::SetDesktop(640, 480, 24);
+    HDC screen = GetDC(nullptr);
+    EXPECT_EQ(GetDeviceCaps(screen, BITSPIXEL), 24);
+    EXPECT_EQ(GetDeviceCaps(screen, PLANES), 1);
+    PALETTEENTRY entries[256];
+    EXPECT_EQ(GetSystemPaletteEntries(screen, 0, 256, entries), 0u);
+    EXPECT_EQ(ReleaseDC(nullptr, screen), 1);
+
+    host::SetDesktop(640, 480, 8);
+    std::vector<PALETTEENTRY> sys = host::DefaultSystemPalette();
+    sys[5].peFlags = 0x7;
+    host::SetSystemPalette(sys);
+    screen = GetDC(nullptr);
+    EXPECT_EQ(GetSystemPaletteEntries(screen, 0, 256, entries), 256u);
+    EXPECT_EQ(entries[255].peRed, 255);
+    EXPECT_EQ(entries[1].peRed, 128);
+    EXPECT_EQ(entries[5].peFlags, 0x7);
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(host::LiveObjects(), 0);
+}
+
+TEST_F(StandInDDraw, RegionsAreObjectsUntilDeleted) {
+    HRGN r = CreateRectRgn(0, 0, 10, 10);
+    EXPECT_EQ(host::LiveObjectList(), (std::vector<std::string>{"Region#1"}));
+    EXPECT_TRUE(DeleteObject(r));
+    EXPECT_FALSE(DeleteObject(r));
+    EXPECT_EQ(host::LiveObjects(), 0);
+}
+
+TEST_F(StandInDDraw, InjectedFaultsLeaveNothingMade) {
+    IDirectDraw* dd = MakeNormal();
+    const char* calls[] = {"IDirectDraw::CreateSurface", "IDirectDraw::CreateClipper",
+                           "IDirectDraw::CreatePalette"};
+    for (const char* call : calls) host::FailCall(call, DDERR_OUTOFMEMORY);
+    DDSURFACEDESC d;
+    memset(&d, 0, sizeof d);
+    d.dwSize = sizeof d;
+    d.dwFlags = DDSD_CAPS;
+    d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    IDirectDrawSurface* s = nullptr;
+    EXPECT_EQ(dd->CreateSurface(&d, &s, nullptr), DDERR_OUTOFMEMORY);
+    IDirectDrawClipper* c = nullptr;
+    EXPECT_EQ(dd->CreateClipper(0, &c, nullptr), DDERR_OUTOFMEMORY);
+    PALETTEENTRY e[256] = {};
+    IDirectDrawPalette* p = nullptr;
+    EXPECT_EQ(dd->CreatePalette(DDPCAPS_8BIT, e, &p, nullptr), DDERR_OUTOFMEMORY);
+    EXPECT_TRUE(s == nullptr && c == nullptr && p == nullptr);
+    EXPECT_EQ(host::LiveObjectList(), (std::vector<std::string>{"DirectDraw#1"}));
+    dd->Release();
+}
+
+TEST_F(StandInDDraw, CallsOutsideTheModelAbort) {
+    IDirectDraw* dd = MakeNormal();
+    IDirectDrawSurface* s = Offscreen(dd, 4, 4);
+    EXPECT_DEATH(s->BltFast(0, 0, s, nullptr, 0), "IDirectDrawSurface::BltFast is not modelled");
+    s->Release();
+    dd->Release();
+}
+
+LRESULT CALLBACK PaintingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+// Exclusive mode, flip chains and clippers need a window.
+class StandInDDrawWindowed : public StandInDDraw {
+protected:
+    HWND MakeWindow(DWORD style, int x, int y, int w, int h) {
+        WNDCLASSEXA wc = {};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = PaintingProc;
+        wc.hInstance = host::Instance();
+        wc.lpszClassName = "DDrawTest";
+        RegisterClassExA(&wc);
+        return CreateWindowExA(0, "DDrawTest", "t", style, x, y, w, h, nullptr, nullptr,
+                               host::Instance(), nullptr);
+    }
+    IDirectDraw* MakeExclusive(HWND wnd, DWORD flags = DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN) {
+        IDirectDraw* dd = nullptr;
+        EXPECT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DD_OK);
+        EXPECT_EQ(dd->SetCooperativeLevel(wnd, flags), DD_OK);
+        return dd;
+    }
+    IDirectDrawSurface* FlipChain(IDirectDraw* dd, DWORD backBuffers = 1) {
+        DDSURFACEDESC d;
+        memset(&d, 0, sizeof d);
+        d.dwSize = sizeof d;
+        d.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+        d.dwBackBufferCount = backBuffers;
+        d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+        IDirectDrawSurface* s = nullptr;
+        EXPECT_EQ(dd->CreateSurface(&d, &s, nullptr), DD_OK);
+        return s;
+    }
+    static IDirectDrawSurface* BackOf(IDirectDrawSurface* front) {
+        DDSCAPS caps = {DDSCAPS_BACKBUFFER};
+        IDirectDrawSurface* back = nullptr;
+        EXPECT_EQ(front->GetAttachedSurface(&caps, &back), DD_OK);
+        return back;
+    }
+};
+
+TEST_F(StandInDDrawWindowed, ADisplayModeNeedsTheExclusiveLevelAndModeXMustBeAllowed) {
+    HWND wnd = MakeWindow(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+    IDirectDraw* dd = MakeExclusive(wnd);
+    EXPECT_EQ(dd->SetDisplayMode(320, 240, 8), DDERR_UNSUPPORTEDMODE);
+    EXPECT_EQ(dd->SetDisplayMode(640, 480, 15), DDERR_INVALIDMODE);
+    EXPECT_EQ(dd->SetDisplayMode(640, 480, 16), DD_OK);
+    EXPECT_EQ(host::CurrentScreenMode().width, 640);
+    IDirectDraw* other = nullptr;
+    DirectDrawCreate(nullptr, &other, nullptr);
+    EXPECT_EQ(other->SetCooperativeLevel(wnd, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DDERR_EXCLUSIVEMODEALREADYSET);
+    other->Release();
+    EXPECT_EQ(dd->SetCooperativeLevel(wnd, DDSCL_ALLOWMODEX | DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+    EXPECT_EQ(dd->SetDisplayMode(320, 240, 8), DD_OK);
+    EXPECT_EQ(host::CurrentScreenMode().bpp, 8);
+    EXPECT_EQ(dd->RestoreDisplayMode(), DD_OK);
+    EXPECT_EQ(host::CurrentScreenMode().width, 1024);
+    dd->Release();
+}
+
+TEST_F(StandInDDrawWindowed, AModeChangeLosesSurfacesAndReleasingTheObjectRestoresTheDesktop) {
+    HWND wnd = MakeWindow(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+    IDirectDraw* dd = MakeExclusive(wnd);
+    IDirectDrawSurface* s = Offscreen(dd, 4, 4);
+    ASSERT_EQ(dd->SetDisplayMode(640, 480, 32), DD_OK);
+    EXPECT_EQ(s->IsLost(), DDERR_SURFACELOST);
+    EXPECT_EQ(s->Restore(), DDERR_WRONGMODE); // made for 16 bits
+    s->Release();
+    dd->Release();
+    host::ScreenMode m = host::CurrentScreenMode();
+    EXPECT_EQ(m.width, 1024);
+    EXPECT_EQ(m.bpp, 16);
+}
+
+TEST_F(StandInDDrawWindowed, FlipShowsTheBackBufferAndSwapsTheMemory) {
+    HWND wnd = MakeWindow(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+    IDirectDraw* dd = MakeExclusive(wnd);
+    ASSERT_EQ(dd->SetDisplayMode(640, 480, 16), DD_OK);
+    IDirectDrawSurface* front = FlipChain(dd);
+    IDirectDrawSurface* back = BackOf(front);
+    host::WriteSurfacePixel(back, 3, 4, 0x1234);
+    host::WriteSurfacePixel(front, 3, 4, 0x0042);
+    EXPECT_EQ(host::ScreenImage().Pixel(3, 4), 0x0042u);
+    ASSERT_EQ(front->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+    EXPECT_EQ(host::ScreenImage().Pixel(3, 4), 0x1234u);
+    EXPECT_EQ(host::SurfaceImage(back).Pixel(3, 4), 0x0042u);
+    EXPECT_EQ(back->Flip(nullptr, DDFLIP_WAIT), DDERR_NOTFLIPPABLE);
+    // The GDI surface (the memory first on screen) comes to the front again.
+    EXPECT_EQ(dd->FlipToGDISurface(), DD_OK);
+    EXPECT_EQ(host::ScreenImage().Pixel(3, 4), 0x0042u);
+
+    host::TakeDisplay();
+    EXPECT_EQ(front->Flip(nullptr, DDFLIP_WAIT), DDERR_SURFACELOST);
+    host::GiveBackDisplay();
+    EXPECT_EQ(front->Restore(), DD_OK);
+    EXPECT_EQ(back->IsLost(), DD_OK); // restoring the front restores its chain
+
+    back->Release();
+    EXPECT_EQ(host::LiveObjectList().size(), 4u); // window, dd, front and back
+    front->Release();
+    EXPECT_EQ(host::LiveObjectList(), (std::vector<std::string>{"DirectDraw#1", "Window#1"}));
+    dd->Release();
+}
+
+TEST_F(StandInDDrawWindowed, AFlipChainNeedsTheExclusiveLevel) {
+    HWND wnd = MakeWindow(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+    IDirectDraw* dd = nullptr;
+    DirectDrawCreate(nullptr, &dd, nullptr);
+    dd->SetCooperativeLevel(wnd, DDSCL_NORMAL);
+    DDSURFACEDESC d;
+    memset(&d, 0, sizeof d);
+    d.dwSize = sizeof d;
+    d.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    d.dwBackBufferCount = 1;
+    d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    IDirectDrawSurface* s = nullptr;
+    EXPECT_EQ(dd->CreateSurface(&d, &s, nullptr), DDERR_NOEXCLUSIVEMODE);
+    dd->Release();
+}
+
+TEST_F(StandInDDrawWindowed, AClippedBltStretchesIntoTheWindowsClientAreaOnly) {
+    host::SetDesktop(400, 300, 32);
+    // A captionless window whose client area reaches past the left edge of the desktop.
+    HWND wnd = MakeWindow(WS_POPUP | WS_VISIBLE, -10, 20, 40, 20);
+    IDirectDraw* dd = nullptr;
+    DirectDrawCreate(nullptr, &dd, nullptr);
+    dd->SetCooperativeLevel(wnd, DDSCL_NORMAL);
+    IDirectDrawSurface* primary = Primary(dd);
+    IDirectDrawSurface* back = Offscreen(dd, 20, 10);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) host::WriteSurfacePixel(back, x, y, (uint32_t)(y * 100 + x + 1));
+    IDirectDrawClipper* clip = nullptr;
+    dd->CreateClipper(0, &clip, nullptr);
+    EXPECT_EQ(clip->SetHWnd(0, wnd), DD_OK);
+    primary->SetClipper(clip);
+
+    RECT client = {-10, 20, 30, 40}; // 40 x 20: twice the back buffer
+    ASSERT_EQ(primary->Blt(&client, back, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    host::Image screen = host::ScreenImage();
+    EXPECT_EQ(screen.Pixel(0, 20), 5u + 1);        // back (5, 0): screen x 0 is client x 10
+    EXPECT_EQ(screen.Pixel(29, 39), 9u * 100 + 19 + 1);
+    EXPECT_EQ(screen.Pixel(30, 39), 0u);           // right of the client area
+    EXPECT_EQ(screen.Pixel(5, 19), 0u);            // above it
+    // A destination wider than the window is cut to its client area.
+    RECT wide = {0, 0, 400, 300};
+    ASSERT_EQ(primary->Blt(&wide, back, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(host::ScreenImage().Pixel(100, 100), 0u);
+
+    DestroyWindow(wnd);
+    EXPECT_EQ(primary->Blt(&client, back, nullptr, DDBLT_WAIT, nullptr), DDERR_NOCLIPLIST);
+    clip->Release();
+    back->Release();
+    primary->Release();
+    dd->Release();
+    EXPECT_EQ(host::LiveObjects(), 0);
+}
+
+} // namespace
