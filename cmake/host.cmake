@@ -14,6 +14,8 @@ add_library(hostwin STATIC ${HOSTWIN_SOURCES})
 target_include_directories(hostwin PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(hostwin PRIVATE ${SAVER_WARNING_FLAGS})
 target_link_libraries(hostwin PUBLIC Threads::Threads)
+# The stand-in's bitmap resources ("TEST1") are read from the source tree.
+target_compile_definitions(hostwin PRIVATE SAVER_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
 # saver_add_product_library(<target> [SETTINGS NAME=VALUE ...])
 # The product sources compiled with a set of settings, linked to the stand-in.

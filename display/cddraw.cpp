@@ -138,12 +138,13 @@ void CDDraw::FitWindow() {
     int outerWidth = outer.right - outer.left;
     int outerHeight = outer.bottom - outer.top;
 
-    SetWindowPos(wnd, nullptr, 0, 0, outerWidth, outerHeight, SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE);
+    SetWindowPos(wnd, nullptr, 0, 0, outerWidth, outerHeight,
+                 SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE);
     SetWindowPos(wnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
     int screenWidth = GetSystemMetrics(SM_CXSCREEN);
     int screenHeight = GetSystemMetrics(SM_CYSCREEN);
-    SetWindowPos(wnd, nullptr, (screenWidth - outerWidth) / 2, (screenHeight - outerHeight) / 2, 0, 0,
-                 SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOSIZE);
+    SetWindowPos(wnd, nullptr, (screenWidth - outerWidth) / 2, (screenHeight - outerHeight) / 2, 0,
+                 0, SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOSIZE);
 }
 
 void CDDraw::SetClipRect(int left, int top, int right, int bottom) {

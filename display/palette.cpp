@@ -11,6 +11,8 @@
 // system colours, a cube of 236 colours over seven levels per channel (red fastest) and the ten
 // high system colours; it is stored as a transposed 16 x 16 grid, so entry j holds colour
 // (j mod 16) * 16 + j / 16 of the sequence.
+// One grid row every two lines.
+// clang-format off
 COLORREF PaletteColors[256] = {
     0x000000, 0x406040, 0x40A080, 0x40E0C0, 0x6040FF, 0x60A060, 0x60E0A0, 0x8040E0,
     0x80A040, 0x80E080, 0xA040C0, 0xA080FF, 0xA0E060, 0xC040A0, 0xC080E0, 0xC0E040,
@@ -45,6 +47,7 @@ COLORREF PaletteColors[256] = {
     0x4040FF, 0x40A060, 0x40E0A0, 0x6040E0, 0x60A040, 0x60E080, 0x8040C0, 0x8080FF,
     0x80E060, 0xA040A0, 0xA080E0, 0xA0E040, 0xC04080, 0xC080C0, 0xC0C0FF, 0xFFFFFF,
 };
+// clang-format on
 
 int PalettePending = 1;
 

@@ -77,9 +77,9 @@ std::string RectText(const RECT* r) {
 
 std::string GuidText(const GUID& g) {
     char buf[48];
-    snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1, g.Data2,
-             g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5],
-             g.Data4[6], g.Data4[7]);
+    snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1,
+             g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4],
+             g.Data4[5], g.Data4[6], g.Data4[7]);
     return buf;
 }
 
@@ -161,7 +161,8 @@ struct Clipper : Object, IDirectDrawClipper {
 };
 
 struct Palette : Object, IDirectDrawPalette {
-    Palette(DWORD f, const PALETTEENTRY* e) : Object(Kind::DDPalette), flags(f), entries(e, e + 256) {
+    Palette(DWORD f, const PALETTEENTRY* e)
+        : Object(Kind::DDPalette), flags(f), entries(e, e + 256) {
         D().palettes[this] = this;
     }
     ~Palette() override { D().palettes.erase(this); }
@@ -214,11 +215,11 @@ struct Surface : Object, IDirectDrawSurface {
     Surface(DirectDrawObject* owner, DWORD c, std::shared_ptr<PixelBuffer> memory);
     ~Surface() override;
     ULONG refs = 1;
-    DirectDrawObject* dd;   // none once the object that made it was released
+    DirectDrawObject* dd; // none once the object that made it was released
     unsigned ddSerial;
     DWORD caps;
     std::shared_ptr<PixelBuffer> buf;
-    ScreenMode madeIn;      // display mode at creation
+    ScreenMode madeIn; // display mode at creation
     bool lost = false;
     bool locked = false;
     const void* lockedBits = nullptr;
@@ -257,7 +258,8 @@ struct Surface : Object, IDirectDrawSurface {
     void Rotate() {
         std::shared_ptr<PixelBuffer> old = buf;
         buf = backs[0]->buf;
-        for (size_t i = 0; i + 1 < backs.size(); ++i) backs[i]->buf = backs[i + 1]->buf;
+        for (size_t i = 0; i + 1 < backs.size(); ++i)
+            backs[i]->buf = backs[i + 1]->buf;
         backs.back()->buf = old;
     }
     void PixelFormat(DDPIXELFORMAT* pf) const {
@@ -266,7 +268,9 @@ struct Surface : Object, IDirectDrawSurface {
         pf->dwFlags = DDPF_RGB;
         pf->dwRGBBitCount = (DWORD)buf->bpp;
         switch (buf->bpp) {
-        case 8: pf->dwFlags |= DDPF_PALETTEINDEXED8; break;
+        case 8:
+            pf->dwFlags |= DDPF_PALETTEINDEXED8;
+            break;
         case 16:
             pf->dwRBitMask = 0xF800;
             pf->dwGBitMask = 0x07E0;
@@ -346,7 +350,8 @@ struct DirectDrawObject : Object, IDirectDraw {
             if (setMode) ChangeMode(DesktopMode());
             s.exclusive = nullptr;
         }
-        for (Surface* sf : made) sf->dd = nullptr;
+        for (Surface* sf : made)
+            sf->dd = nullptr;
         s.objects.erase(std::remove(s.objects.begin(), s.objects.end(), this), s.objects.end());
     }
     ULONG refs = 1;
@@ -395,7 +400,8 @@ struct DirectDrawObject : Object, IDirectDraw {
         if (out) *out = nullptr;
         HRESULT hr;
         if (FailingHr("IDirectDraw::CreatePalette", &hr)) return hr;
-        if (flags & DDPCAPS_4BIT) Fatal("IDirectDraw::CreatePalette: 4-bit palettes are not modelled");
+        if (flags & DDPCAPS_4BIT)
+            Fatal("IDirectDraw::CreatePalette: 4-bit palettes are not modelled");
         const DWORD known = DDPCAPS_8BIT | DDPCAPS_ALLOW256 | DDPCAPS_INITIALIZE;
         if (flags & ~known)
             Fatal("IDirectDraw::CreatePalette: flags %#x are not modelled", flags & ~known);
@@ -414,7 +420,8 @@ struct DirectDrawObject : Object, IDirectDraw {
         HRESULT hr;
         if (FailingHr("IDirectDraw::FlipToGDISurface", &hr)) return hr;
         if (primary && !primary->backs.empty()) {
-            for (size_t i = 0; i <= primary->backs.size() && primary->buf != primary->gdiMemory; ++i)
+            for (size_t i = 0; i <= primary->backs.size() && primary->buf != primary->gdiMemory;
+                 ++i)
                 primary->Rotate();
         }
         return DD_OK;
@@ -476,7 +483,8 @@ struct DirectDrawObject : Object, IDirectDraw {
         DisplayState& s = D();
         if (exclusive) {
             if (!hwnd) return DDERR_INVALIDPARAMS;
-            if (s.taken || (s.exclusive && s.exclusive != this)) return DDERR_EXCLUSIVEMODEALREADYSET;
+            if (s.taken || (s.exclusive && s.exclusive != this))
+                return DDERR_EXCLUSIVEMODEALREADYSET;
             s.exclusive = this;
         } else if (s.exclusive == this) {
             if (setMode) ChangeMode(DesktopMode());
@@ -508,7 +516,8 @@ struct DirectDrawObject : Object, IDirectDraw {
 
     HRESULT WaitForVerticalBlank(DWORD flags, HANDLE event) override {
         Guard g(host::Lock());
-        Record("IDirectDraw::WaitForVerticalBlank(%#x, %s)", flags, event ? Hex(event).c_str() : "0");
+        Record("IDirectDraw::WaitForVerticalBlank(%#x, %s)", flags,
+               event ? Hex(event).c_str() : "0");
         HRESULT hr;
         if (FailingHr("IDirectDraw::WaitForVerticalBlank", &hr)) return hr;
         if ((flags != DDWAITVB_BLOCKBEGIN && flags != DDWAITVB_BLOCKEND) || event)
@@ -573,7 +582,8 @@ std::string DescText(const DDSURFACEDESC* d) {
 // ---- the display ----
 
 void LoseAll() {
-    for (auto& entry : D().surfaces) entry.second->lost = true;
+    for (auto& entry : D().surfaces)
+        entry.second->lost = true;
 }
 
 // A mode change takes the memory of every surface away, as it does on real hardware.
@@ -636,7 +646,8 @@ HRESULT Surface::Blt(LPRECT dest, LPDIRECTDRAWSURFACE srcIface, LPRECT srcRect, 
     HRESULT hr;
     if (FailingHr("IDirectDrawSurface::Blt", &hr)) return hr;
     const DWORD known = DDBLT_WAIT | DDBLT_COLORFILL;
-    if (flags & ~known) Fatal("IDirectDrawSurface::Blt: flags %#x are not modelled", flags & ~known);
+    if (flags & ~known)
+        Fatal("IDirectDrawSurface::Blt: flags %#x are not modelled", flags & ~known);
     Surface* src = nullptr;
     if (srcIface) {
         src = FindSurface(srcIface);
@@ -652,7 +663,8 @@ HRESULT Surface::Blt(LPRECT dest, LPDIRECTDRAWSURFACE srcIface, LPRECT srcRect, 
     if (clipper) {
         // The clipper lets through what lies in its window's client area on the screen.
         RECT client;
-        if (!clipper->window || !WindowClientOnScreen(clipper->window, &client)) return DDERR_NOCLIPLIST;
+        if (!clipper->window || !WindowClientOnScreen(clipper->window, &client))
+            return DDERR_NOCLIPLIST;
         clip.left = std::max(clip.left, client.left);
         clip.top = std::max(clip.top, client.top);
         clip.right = std::min(clip.right, client.right);
@@ -666,7 +678,8 @@ HRESULT Surface::Blt(LPRECT dest, LPDIRECTDRAWSURFACE srcIface, LPRECT srcRect, 
     if (flags & DDBLT_COLORFILL) {
         if (!fx || fx->dwSize != sizeof(DDBLTFX) || src) return DDERR_INVALIDPARAMS;
         for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) buf->Write(x, y, fx->dwFillColor);
+            for (int x = x0; x < x1; ++x)
+                buf->Write(x, y, fx->dwFillColor);
         return DD_OK;
     }
     if (!src) return DDERR_INVALIDPARAMS;
@@ -821,7 +834,8 @@ HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD flags, HANDLE eve
     HRESULT hr;
     if (FailingHr("IDirectDrawSurface::Lock", &hr)) return hr;
     const DWORD known = DDLOCK_WAIT | DDLOCK_READONLY | DDLOCK_WRITEONLY | DDLOCK_NOSYSLOCK;
-    if (flags & ~known) Fatal("IDirectDrawSurface::Lock: flags %#x are not modelled", flags & ~known);
+    if (flags & ~known)
+        Fatal("IDirectDrawSurface::Lock: flags %#x are not modelled", flags & ~known);
     if (event) Fatal("IDirectDrawSurface::Lock: an event is not modelled");
     if (!desc || desc->dwSize != sizeof(DDSURFACEDESC)) return DDERR_INVALIDPARAMS;
     if (lost) return DDERR_SURFACELOST;
@@ -830,7 +844,8 @@ HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD flags, HANDLE eve
     if (!Inside(r, Width(), Height())) return DDERR_INVALIDRECT;
     Describe(desc);
     desc->dwFlags |= DDSD_LPSURFACE;
-    desc->lpSurface = &buf->bits[(size_t)r.top * (size_t)buf->pitch + (size_t)r.left * (size_t)(buf->bpp / 8)];
+    desc->lpSurface =
+        &buf->bits[(size_t)r.top * (size_t)buf->pitch + (size_t)r.left * (size_t)(buf->bpp / 8)];
     locked = true;
     lockedBits = desc->lpSurface;
     return DD_OK;
@@ -850,7 +865,8 @@ HRESULT Surface::Unlock(LPVOID bits) {
 HRESULT Surface::SetClipper(LPDIRECTDRAWCLIPPER iface) {
     Guard g(host::Lock());
     Clipper* c = iface ? FindClipper(iface) : nullptr;
-    Record("IDirectDrawSurface::SetClipper(%s)", iface ? (c ? c->Name() : Hex(iface)).c_str() : "0");
+    Record("IDirectDrawSurface::SetClipper(%s)",
+           iface ? (c ? c->Name() : Hex(iface)).c_str() : "0");
     if (Orphan("IDirectDrawSurface::SetClipper")) return DDERR_SURFACELOST;
     HRESULT hr;
     if (FailingHr("IDirectDrawSurface::SetClipper", &hr)) return hr;
@@ -864,7 +880,8 @@ HRESULT Surface::SetClipper(LPDIRECTDRAWCLIPPER iface) {
 HRESULT Surface::SetPalette(LPDIRECTDRAWPALETTE iface) {
     Guard g(host::Lock());
     Palette* p = iface ? FindPalette(iface) : nullptr;
-    Record("IDirectDrawSurface::SetPalette(%s)", iface ? (p ? p->Name() : Hex(iface)).c_str() : "0");
+    Record("IDirectDrawSurface::SetPalette(%s)",
+           iface ? (p ? p->Name() : Hex(iface)).c_str() : "0");
     if (Orphan("IDirectDrawSurface::SetPalette")) return DDERR_SURFACELOST;
     HRESULT hr;
     if (FailingHr("IDirectDrawSurface::SetPalette", &hr)) return hr;
@@ -909,7 +926,8 @@ HRESULT DirectDrawObject::CreateSurface(LPDDSURFACEDESC desc, LPDIRECTDRAWSURFAC
         bool flip = (caps & DDSCAPS_FLIP) != 0;
         DWORD count = 0;
         if (flip) {
-            if (!(caps & DDSCAPS_COMPLEX) || !(desc->dwFlags & DDSD_BACKBUFFERCOUNT)) return DDERR_INVALIDPARAMS;
+            if (!(caps & DDSCAPS_COMPLEX) || !(desc->dwFlags & DDSD_BACKBUFFERCOUNT))
+                return DDERR_INVALIDPARAMS;
             count = desc->dwBackBufferCount;
             if (count < 1 || count > 3) return DDERR_INVALIDPARAMS;
             if (!Exclusive()) return DDERR_NOEXCLUSIVEMODE;
@@ -936,7 +954,8 @@ HRESULT DirectDrawObject::CreateSurface(LPDDSURFACEDESC desc, LPDIRECTDRAWSURFAC
 
     if (caps & (DDSCAPS_FLIP | DDSCAPS_COMPLEX))
         Fatal("IDirectDraw::CreateSurface: flip chains other than the primary's are not modelled");
-    if ((desc->dwFlags & (DDSD_WIDTH | DDSD_HEIGHT)) != (DDSD_WIDTH | DDSD_HEIGHT)) return DDERR_INVALIDPARAMS;
+    if ((desc->dwFlags & (DDSD_WIDTH | DDSD_HEIGHT)) != (DDSD_WIDTH | DDSD_HEIGHT))
+        return DDERR_INVALIDPARAMS;
     if (desc->dwWidth == 0 || desc->dwHeight == 0 || desc->dwWidth > 8192 || desc->dwHeight > 8192)
         return DDERR_INVALIDPARAMS;
     if (!(caps & DDSCAPS_SYSTEMMEMORY)) caps |= DDSCAPS_VIDEOMEMORY;
@@ -952,7 +971,8 @@ Image ToImage(const PixelBuffer& b) {
     img.bpp = b.bpp;
     img.pixels.reserve((size_t)b.width * (size_t)b.height);
     for (int y = 0; y < b.height; ++y)
-        for (int x = 0; x < b.width; ++x) img.pixels.push_back(b.Read(x, y));
+        for (int x = 0; x < b.width; ++x)
+            img.pixels.push_back(b.Read(x, y));
     if (b.bpp == 8 && b.palette) img.palette = *b.palette;
     return img;
 }
@@ -972,7 +992,9 @@ const bool registered = [] {
 
 // ---- shared with the GDI model ----
 
-int ScreenDepth() { return CurrentScreenMode().bpp; }
+int ScreenDepth() {
+    return CurrentScreenMode().bpp;
+}
 
 std::shared_ptr<PixelBuffer> ScreenMemory() {
     Guard g(host::Lock());
@@ -983,7 +1005,9 @@ std::shared_ptr<PixelBuffer> ScreenMemory() {
     return DesktopMemory();
 }
 
-const std::vector<PALETTEENTRY>& SystemPaletteEntries() { return D().systemPalette; }
+const std::vector<PALETTEENTRY>& SystemPaletteEntries() {
+    return D().systemPalette;
+}
 
 std::shared_ptr<std::vector<PALETTEENTRY>> HardwarePalette() {
     DisplayState& s = D();
@@ -999,8 +1023,8 @@ std::vector<DisplayDriver> DefaultDisplayDrivers() {
     primary.name = "display";
     primary.primary = true;
     primary.caps = DDCAPS_3D | DDCAPS_BLT | DDCAPS_BLTCOLORFILL | DDCAPS_BLTSTRETCH;
-    primary.surfaceCaps = DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE | DDSCAPS_FLIP | DDSCAPS_PRIMARYSURFACE |
-                          DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY;
+    primary.surfaceCaps = DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE | DDSCAPS_FLIP |
+                          DDSCAPS_PRIMARYSURFACE | DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY;
     return {primary};
 }
 
@@ -1011,12 +1035,12 @@ void SetDisplayDrivers(const std::vector<DisplayDriver>& drivers) {
 
 std::vector<PALETTEENTRY> DefaultSystemPalette() {
     // The twenty colours Windows keeps in the system palette.
-    static const BYTE low[10][3] = {{0, 0, 0},     {128, 0, 0},   {0, 128, 0},     {128, 128, 0},
-                                    {0, 0, 128},   {128, 0, 128}, {0, 128, 128},   {192, 192, 192},
+    static const BYTE low[10][3] = {{0, 0, 0},       {128, 0, 0},    {0, 128, 0},   {128, 128, 0},
+                                    {0, 0, 128},     {128, 0, 128},  {0, 128, 128}, {192, 192, 192},
                                     {192, 220, 192}, {166, 202, 240}};
-    static const BYTE high[10][3] = {{255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},
-                                     {0, 255, 0},     {255, 255, 0},   {0, 0, 255},     {255, 0, 255},
-                                     {0, 255, 255},   {255, 255, 255}};
+    static const BYTE high[10][3] = {
+        {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},   {0, 255, 0},
+        {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255}, {255, 255, 255}};
     std::vector<PALETTEENTRY> p(256, PALETTEENTRY{0, 0, 0, 0});
     for (int i = 0; i < 10; ++i) {
         p[(size_t)i] = PALETTEENTRY{low[i][0], low[i][1], low[i][2], 0};
@@ -1027,7 +1051,8 @@ std::vector<PALETTEENTRY> DefaultSystemPalette() {
 
 void SetSystemPalette(const std::vector<PALETTEENTRY>& entries) {
     Guard g(host::Lock());
-    if (entries.size() != 256) Fatal("SetSystemPalette: 256 entries expected, %zu given", entries.size());
+    if (entries.size() != 256)
+        Fatal("SetSystemPalette: 256 entries expected, %zu given", entries.size());
     D().systemPalette = entries;
     *HardwarePalette() = entries;
 }
@@ -1044,8 +1069,10 @@ COLORREF Image::Color(int x, int y) const {
         const PALETTEENTRY& e = palette[v & 0xFF];
         return RGB(e.peRed, e.peGreen, e.peBlue);
     }
-    case 16: return RGB(((v >> 11) & 0x1F) << 3, ((v >> 5) & 0x3F) << 2, (v & 0x1F) << 3);
-    default: return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+    case 16:
+        return RGB(((v >> 11) & 0x1F) << 3, ((v >> 5) & 0x3F) << 2, (v & 0x1F) << 3);
+    default:
+        return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
     }
 }
 
@@ -1062,7 +1089,8 @@ Image SurfaceImage(IDirectDrawSurface* surface) {
 void WriteSurfacePixel(IDirectDrawSurface* surface, int x, int y, uint32_t value) {
     Guard g(host::Lock());
     Surface* s = SurfaceOrDie(surface, "WriteSurfacePixel");
-    if (!s->buf->Contains(x, y)) Fatal("WriteSurfacePixel: (%d, %d) lies outside %s", x, y, s->Name().c_str());
+    if (!s->buf->Contains(x, y))
+        Fatal("WriteSurfacePixel: (%d, %d) lies outside %s", x, y, s->Name().c_str());
     s->buf->Write(x, y, value);
 }
 
@@ -1109,7 +1137,8 @@ HRESULT WINAPI DirectDrawEnumerateA(LPDDENUMCALLBACKA callback, LPVOID context) 
         std::vector<char> name(drivers[i].name.begin(), drivers[i].name.end());
         description.push_back('\0');
         name.push_back('\0');
-        if (!callback(drivers[i].primary ? nullptr : &guid, description.data(), name.data(), context))
+        if (!callback(drivers[i].primary ? nullptr : &guid, description.data(), name.data(),
+                      context))
             break;
     }
     return DD_OK;
@@ -1118,7 +1147,8 @@ HRESULT WINAPI DirectDrawEnumerateA(LPDDENUMCALLBACKA callback, LPVOID context) 
 HRESULT WINAPI DirectDrawCreate(GUID* guid, LPDIRECTDRAW* out, IUnknown* outer) {
     Guard g(host::Lock());
     if (guid && (uintptr_t)guid < 0x10000)
-        Fatal("DirectDrawCreate: the special GUID %#lx is not modelled", (unsigned long)(uintptr_t)guid);
+        Fatal("DirectDrawCreate: the special GUID %#lx is not modelled",
+              (unsigned long)(uintptr_t)guid);
     Record("DirectDrawCreate(%s)", guid ? GuidText(*guid).c_str() : "0");
     if (out) *out = nullptr;
     HRESULT hr;
@@ -1131,7 +1161,8 @@ HRESULT WINAPI DirectDrawCreate(GUID* guid, LPDIRECTDRAW* out, IUnknown* outer) 
     bool found = !guid;
     for (size_t i = 0; i < drivers.size(); ++i) {
         GUID gi = DriverGuid(i);
-        bool match = guid ? (!drivers[i].primary && memcmp(&gi, guid, sizeof gi) == 0) : drivers[i].primary;
+        bool match =
+            guid ? (!drivers[i].primary && memcmp(&gi, guid, sizeof gi) == 0) : drivers[i].primary;
         if (match) {
             driver = drivers[i];
             found = true;

@@ -2,6 +2,7 @@
 // rectangular regions and clipping, the mix mode, and single pixels on device contexts that
 // have pixel memory (the screen, DirectDraw surfaces).
 #include "platform/host/core.h"
+#include "platform/host/bitmaps.h"
 #include "platform/host/hostctl.h"
 #include "platform/host/screen.h"
 
@@ -12,17 +13,24 @@ namespace {
 
 typedef std::lock_guard<std::recursive_mutex> Guard;
 
-Dc* FindDc(HDC dc) { return FindAs<Dc>(dc, Kind::Dc); }
+Dc* FindDc(HDC dc) {
+    return FindAs<Dc>(dc, Kind::Dc);
+}
 
-HDC AsHdc(Dc* d) { return reinterpret_cast<HDC>(static_cast<Object*>(d)); }
+HDC AsHdc(Dc* d) {
+    return reinterpret_cast<HDC>(static_cast<Object*>(d));
+}
 
 bool InClip(const Dc& d, int x, int y) {
-    return !d.hasClip || (x >= d.clip.left && x < d.clip.right && y >= d.clip.top && y < d.clip.bottom);
+    return !d.hasClip ||
+           (x >= d.clip.left && x < d.clip.right && y >= d.clip.top && y < d.clip.bottom);
 }
 
 // The pixel memory a device context draws on; a DC without modelled pixels may not draw.
 PixelBuffer& Pixels(Dc& d, const char* call) {
-    if (!d.target) Fatal("%s on %s: no pixels are modelled for this device context", call, HandleName(&d).c_str());
+    if (!d.target)
+        Fatal("%s on %s: no pixels are modelled for this device context", call,
+              HandleName(&d).c_str());
     return *d.target;
 }
 
@@ -37,13 +45,16 @@ BOOL WINAPI DeleteObject(HGDIOBJ object) {
     Object* o = Find(object);
     if (!o) return FALSE;
     switch (o->kind) {
-    case Kind::Region:
     case Kind::Bitmap:
+        if (BitmapIsSelected(o)) return FALSE; // still selected into a DC
+        [[fallthrough]];
+    case Kind::Region:
     case Kind::Brush:
     case Kind::Palette:
         if (!o->stock) delete o;
         return TRUE;
-    default: return FALSE;
+    default:
+        return FALSE;
     }
 }
 
@@ -67,7 +78,8 @@ int WINAPI ReleaseDC(HWND hwnd, HDC dc) {
     Guard g(Lock());
     Record("ReleaseDC(%s, %s)", HandleName(hwnd).c_str(), HandleName(dc).c_str());
     Dc* d = FindDc(dc);
-    if (!d || (d->type != Dc::Type::Screen && d->type != Dc::Type::Window) || d->window != hwnd) return 0;
+    if (!d || (d->type != Dc::Type::Screen && d->type != Dc::Type::Window) || d->window != hwnd)
+        return 0;
     delete d;
     return 1;
 }
@@ -83,9 +95,12 @@ int WINAPI GetDeviceCaps(HDC dc, int index) {
     else
         bpp = Pixels(*d, "GetDeviceCaps").bpp;
     switch (index) {
-    case BITSPIXEL: return bpp;
-    case PLANES: return 1;
-    default: Fatal("GetDeviceCaps index %d is not modelled", index);
+    case BITSPIXEL:
+        return bpp;
+    case PLANES:
+        return 1;
+    default:
+        Fatal("GetDeviceCaps index %d is not modelled", index);
     }
 }
 
@@ -107,7 +122,8 @@ HRGN WINAPI CreateRectRgn(int left, int top, int right, int bottom) {
     Record("CreateRectRgn(%d, %d, %d, %d)", left, top, right, bottom);
     long long r;
     if (Failing("CreateRectRgn", &r)) return nullptr;
-    RECT rect = {std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
+    RECT rect = {std::min(left, right), std::min(top, bottom), std::max(left, right),
+                 std::max(top, bottom)};
     return reinterpret_cast<HRGN>(static_cast<Object*>(new Region(rect)));
 }
 
@@ -125,7 +141,8 @@ int WINAPI SelectClipRgn(HDC dc, HRGN region) {
     // The device context keeps a copy: the region may be deleted while selected.
     d->hasClip = true;
     d->clip = r->rect;
-    return (r->rect.left == r->rect.right || r->rect.top == r->rect.bottom) ? NULLREGION : SIMPLEREGION;
+    return (r->rect.left == r->rect.right || r->rect.top == r->rect.bottom) ? NULLREGION
+                                                                            : SIMPLEREGION;
 }
 
 int WINAPI SetROP2(HDC dc, int mode) {

@@ -188,6 +188,35 @@ void SetSurfaceRestoreFails(bool fails);
 
 // Misuse is journaled as a line starting "host: ", e.g. a surface used after the DirectDraw
 // object that made it was released (the call then fails with DDERR_SURFACELOST).
+//
+// Journal lines name the method, not the object it is called on; arguments that are objects
+// appear by name and records in braces: "IDirectDraw::CreateSurface({flags 0x21, caps 0x218,
+// backbuffers 1})", "IDirectDrawSurface::Blt({0, 0, 800, 600}, surf#2, 0, 0x1000000, 0)",
+// a colour fill's record as "{fill 0x1f}", GetCaps as the dwSize of each record given
+// ("IDirectDraw::GetCaps(380, 0)"). A mode change (SetDisplayMode, RestoreDisplayMode, the
+// release of the object that changed it) loses every surface, as on real hardware.
+
+// Bitmaps:
+// - LoadImageA(Instance(), name, IMAGE_BITMAP, 0, 0, flags) and LoadBitmapA find the module's
+//   bitmap resources by name (any case; "#5" for MAKEINTRESOURCEA(5)). After Reset the module
+//   holds "TEST1", read from resources/test1.bmp. With LR_LOADFROMFILE LoadImageA reads a BMP
+//   file instead. A missing or malformed picture gives null.
+// - LR_CREATEDIBSECTION keeps the picture's depth and colour table (GetDIBColorTable, bmBits
+//   as bottom-up rows refreshed by each GetObjectA). Without it, and from LoadBitmapA, the
+//   bitmap has the picture's depth but no colour table. CreateDIBitmap gives a bitmap in the
+//   format of the DC's pixels (the desktop's depth for no DC or a paint DC); at 8 bits it
+//   holds indices into that DC's colours.
+// - A memory DC (CreateCompatibleDC) starts with a stock 1x1 monochrome bitmap; a bitmap is
+//   selected into one memory DC at a time.
+// - BitBlt/StretchBlt (SRCCOPY only; StretchBlt nearest-neighbour) copy between DCs with pixel
+//   memory: raw values between equal formats, else through COLORREF (the nearest palette
+//   entry at 8 bits); clipped to both buffers and the destination's clip rectangle. Onto a DC
+//   without pixels (a paint DC) they are journaled only.
+// - Misuse is journaled as a line starting "host: " (DeleteDC of a DC it did not make, DIB rows
+//   that reach past biSizeImage: those rows are not read and stay black).
+// A bitmap resource of the module: a BMP file or a packed DIB, parsed at each load.
+void AddBitmapResource(const std::string& name, const std::vector<uint8_t>& data);
+void RemoveBitmapResource(const std::string& name);
 
 // --- input and joysticks ---
 // Keys and mouse buttons by virtual-key code (VK_LBUTTON 1, VK_RBUTTON 2, VK_MBUTTON 4), all

@@ -6,6 +6,7 @@
 #include "platform/host/kernel32.h"
 #include "platform/host/user32.h"
 #include "platform/host/gdi32.h"
+#include "platform/host/bitmaps.h"
 #include "platform/host/winmm.h"
 #include "platform/host/ddraw.h"
 #include "platform/host/input.h"

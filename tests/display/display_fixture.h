@@ -33,7 +33,7 @@ inline LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
 }
 
 class DisplayTest : public HostTest {
-protected:
+  protected:
     void SetUp() override {
         TerminateDisplay(); // whatever an earlier test of this process left behind
         HostTest::SetUp();
@@ -41,7 +41,12 @@ protected:
         std::copy(kBuiltInColors.begin(), kBuiltInColors.end(), PaletteColors);
         PalettePending = 1;
     }
-    void TearDown() override { TerminateDisplay(); }
+    // Every scenario ends as the program does: after static termination nothing of the
+    // display may be left alive.
+    void TearDown() override {
+        TerminateDisplay();
+        EXPECT_EQ(DisplayObjects(), std::vector<std::string>{}) << "left alive after the scenario";
+    }
 
     // The main window as the shell makes it before the display starts: visible, 640 x 480.
     HWND MakeMainWindow() {
@@ -51,8 +56,8 @@ protected:
         wc.hInstance = host::Instance();
         wc.lpszClassName = "DisplayTest";
         RegisterClassExA(&wc);
-        AppState.hWnd = CreateWindowExA(0, "DisplayTest", "t", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480,
-                                        nullptr, nullptr, host::Instance(), nullptr);
+        AppState.hWnd = CreateWindowExA(0, "DisplayTest", "t", WS_POPUP | WS_VISIBLE, 0, 0, 640,
+                                        480, nullptr, nullptr, host::Instance(), nullptr);
         EXPECT_NE(AppState.hWnd, nullptr);
         return AppState.hWnd;
     }
@@ -77,7 +82,8 @@ protected:
 
     static std::vector<std::string> Messages() {
         std::vector<std::string> out;
-        for (auto& box : host::MessageBoxes()) out.push_back(box.text);
+        for (auto& box : host::MessageBoxes())
+            out.push_back(box.text);
         return out;
     }
     static std::vector<std::string> DebugLines(size_t from = 0) {
@@ -86,14 +92,16 @@ protected:
     }
     static std::vector<std::string> Cp932All(const std::vector<std::string>& utf8) {
         std::vector<std::string> out;
-        for (auto& s : utf8) out.push_back(Cp932(s));
+        for (auto& s : utf8)
+            out.push_back(Cp932(s));
         return out;
     }
     // Live objects of the display's kinds (windows, icons and the like left out).
     static std::vector<std::string> DisplayObjects() {
         std::vector<std::string> out;
         for (auto& o : host::LiveObjectList())
-            for (const char* kind : {"DirectDraw#", "Surface#", "Clipper#", "DDPalette#", "Region#", "DC#"})
+            for (const char* kind :
+                 {"DirectDraw#", "Surface#", "Clipper#", "DDPalette#", "Region#", "DC#"})
                 if (o.compare(0, strlen(kind), kind) == 0) out.push_back(o);
         return out;
     }

@@ -10,25 +10,30 @@ namespace {
 class DisplayMode : public DisplayTest {};
 
 TEST(DisplayObjectRecord, FieldsKeepTheirOrderAndStartAsConstructed) {
-    const size_t offsets[] = {
-        offsetof(CDDraw, dd),           offsetof(CDDraw, primary),     offsetof(CDDraw, back),
-        offsetof(CDDraw, clipper),      offsetof(CDDraw, palette),     offsetof(CDDraw, clipRegion),
-        offsetof(CDDraw, bufferCount),  offsetof(CDDraw, coopFlags),   offsetof(CDDraw, coopWindowed),
-        offsetof(CDDraw, coopFullScreen), offsetof(CDDraw, ready),     offsetof(CDDraw, modeLocked),
-        offsetof(CDDraw, paused),       offsetof(CDDraw, waitVBlank),  offsetof(CDDraw, width),
-        offsetof(CDDraw, height),       offsetof(CDDraw, bpp),         offsetof(CDDraw, clipLeft),
-        offsetof(CDDraw, clipRight),    offsetof(CDDraw, clipTop),     offsetof(CDDraw, clipBottom),
-        offsetof(CDDraw, rop2)};
-    for (size_t i = 1; i < sizeof offsets / sizeof offsets[0]; ++i) EXPECT_LT(offsets[i - 1], offsets[i]) << i;
+    const size_t offsets[] = {offsetof(CDDraw, dd),           offsetof(CDDraw, primary),
+                              offsetof(CDDraw, back),         offsetof(CDDraw, clipper),
+                              offsetof(CDDraw, palette),      offsetof(CDDraw, clipRegion),
+                              offsetof(CDDraw, bufferCount),  offsetof(CDDraw, coopFlags),
+                              offsetof(CDDraw, coopWindowed), offsetof(CDDraw, coopFullScreen),
+                              offsetof(CDDraw, ready),        offsetof(CDDraw, modeLocked),
+                              offsetof(CDDraw, paused),       offsetof(CDDraw, waitVBlank),
+                              offsetof(CDDraw, width),        offsetof(CDDraw, height),
+                              offsetof(CDDraw, bpp),          offsetof(CDDraw, clipLeft),
+                              offsetof(CDDraw, clipRight),    offsetof(CDDraw, clipTop),
+                              offsetof(CDDraw, clipBottom),   offsetof(CDDraw, rop2)};
+    for (size_t i = 1; i < sizeof offsets / sizeof offsets[0]; ++i)
+        EXPECT_LT(offsets[i - 1], offsets[i]) << i;
 
     CDDraw d;
     EXPECT_TRUE(!d.dd && !d.primary && !d.back && !d.clipper && !d.palette && !d.clipRegion);
     EXPECT_EQ(d.coopWindowed, 8u);
     EXPECT_EQ(d.coopFullScreen, 19u);
     EXPECT_EQ(d.rop2, 13);
-    const int zeros[] = {d.bufferCount, (int)d.coopFlags, d.ready, d.modeLocked, d.paused, d.waitVBlank,
-                         d.width, d.height, d.bpp, d.clipLeft, d.clipRight, d.clipTop, d.clipBottom};
-    for (int v : zeros) EXPECT_EQ(v, 0);
+    const int zeros[] = {d.bufferCount, (int)d.coopFlags, d.ready,     d.modeLocked, d.paused,
+                         d.waitVBlank,  d.width,          d.height,    d.bpp,        d.clipLeft,
+                         d.clipRight,   d.clipTop,        d.clipBottom};
+    for (int v : zeros)
+        EXPECT_EQ(v, 0);
 }
 
 struct DepthCase {
@@ -53,15 +58,22 @@ TEST_P(DisplayModeByDepth, AFullScreenStartTakesTheDesktopDepthAt640x480) {
     EXPECT_EQ(g_DDraw.clipTop, 0);
     EXPECT_EQ(g_DDraw.clipBottom, 480);
     EXPECT_NE(g_DDraw.clipRegion, nullptr);
-    EXPECT_EQ(DebugLines(), Cp932All({u8"現在のディスプレイモードは" + std::to_string(c.desktop) + u8"bitカラーです\n",
+    EXPECT_EQ(DebugLines(), Cp932All({u8"現在のディスプレイモードは" + std::to_string(c.desktop) +
+                                          u8"bitカラーです\n",
                                       std::to_string(c.bpp) + u8"bitカラーで起動します\n"}));
-    EXPECT_EQ(Calls({"GetDC", "GetDeviceCaps", "ReleaseDC", "CreateRectRgn"}),
-              (std::vector<std::string>{"GetDC(0)", "GetDeviceCaps(hdc, 14)", "GetDeviceCaps(hdc, 12)",
-                                        "ReleaseDC(0, hdc)", "CreateRectRgn(0, 0, 640, 480)"}));
+    EXPECT_EQ(
+        Calls({"GetDC", "GetDeviceCaps", "ReleaseDC", "CreateRectRgn"}),
+        (std::vector<std::string>{"GetDC(0)", "GetDeviceCaps(hdc, 14)", "GetDeviceCaps(hdc, 12)",
+                                  "ReleaseDC(0, hdc)", "CreateRectRgn(0, 0, 640, 480)"}));
+    g_DDraw.SetClipRect(0, 0, 0, 0); // no DirectDraw to release the region with
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DisplayModeByDepth,
-                         ::testing::Values(DepthCase{8, 8}, DepthCase{16, 16}, DepthCase{24, 24}, DepthCase{32, 32}));
+                         ::testing::Values(DepthCase{8, 8}, DepthCase{16, 16}, DepthCase{24, 24},
+                                           DepthCase{32, 32}),
+                         [](const ::testing::TestParamInfo<DepthCase>& info) {
+                             return std::to_string(info.param.desktop) + "bit";
+                         });
 
 TEST_F(DisplayMode, FullScreenStartMakesAFlipChainAndPresentFlipsIt) {
     ASSERT_EQ(StartDisplay(16), 1);
@@ -81,7 +93,8 @@ TEST_F(DisplayMode, FullScreenStartMakesAFlipChainAndPresentFlipsIt) {
               }));
     EXPECT_EQ(GetWindowLongA(AppState.hWnd, GWL_STYLE), (LONG)(WS_POPUP | WS_VISIBLE));
     EXPECT_EQ(DebugLines(), Cp932All({u8"[Primary Display Driver]を使用します\n",
-                                      u8"現在のディスプレイモードは16bitカラーです\n", u8"16bitカラーで起動します\n"}));
+                                      u8"現在のディスプレイモードは16bitカラーです\n",
+                                      u8"16bitカラーで起動します\n"}));
     EXPECT_EQ(AppState.ddDeviceChosen, 1);
     EXPECT_EQ(g_DDraw.ready, 1);
     EXPECT_EQ(g_DDraw.clipper, nullptr);
@@ -93,7 +106,8 @@ TEST_F(DisplayMode, FullScreenStartMakesAFlipChainAndPresentFlipsIt) {
     EXPECT_EQ(host::ScreenImage().Pixel(10, 20), 0u);
     EXPECT_EQ(g_DDraw.Present(), 1);
     EXPECT_EQ(host::ScreenImage().Pixel(10, 20), 0xF800u);
-    EXPECT_EQ(host::JournalWith("IDirectDrawSurface::Flip"), (std::vector<std::string>{"IDirectDrawSurface::Flip(0, 0x1)"}));
+    EXPECT_EQ(host::JournalWith("IDirectDrawSurface::Flip"),
+              (std::vector<std::string>{"IDirectDrawSurface::Flip(0, 0x1)"}));
     EXPECT_EQ(host::JournalWith("IDirectDrawSurface::Blt"), (std::vector<std::string>{}));
 }
 
@@ -121,8 +135,8 @@ struct DriverCase {
     int creations;
 };
 
-host::DisplayDriver Driver(const char* description, DWORD caps, DWORD surfaceCaps, bool primary = false,
-                           HRESULT create = DD_OK) {
+host::DisplayDriver Driver(const char* description, DWORD caps, DWORD surfaceCaps,
+                           bool primary = false, HRESULT create = DD_OK) {
     host::DisplayDriver d;
     d.description = description;
     d.name = "drv";
@@ -136,15 +150,42 @@ host::DisplayDriver Driver(const char* description, DWORD caps, DWORD surfaceCap
 TEST_F(DisplayMode, TheFirstDriverWithBoth3DAndTexturesIsUsedAndTheOthersReleased) {
     const DWORD D3 = DDCAPS_3D, TX = DDSCAPS_TEXTURE;
     const DriverCase cases[] = {
-        {"primary qualifies", {Driver("A", D3, TX, true), Driver("B", D3, TX)}, nullptr, u8"[A]を使用します\n", 1, 1},
-        {"only one cap each", {Driver("A", D3, 0, true), Driver("B", 0, TX), Driver("C", D3, TX)}, nullptr,
-         u8"[C]を使用します\n", 1, 3},
-        {"first cannot be made", {Driver("A", D3, TX, true, DDERR_GENERIC), Driver("B", D3, TX)}, nullptr,
-         u8"[B]を使用します\n", 1, 2},
-        {"a success code other than DD_OK", {Driver("A", D3, TX, true, S_FALSE)}, nullptr, u8"[A]を使用します\n", 1, 1},
-        {"caps unreadable", {Driver("A", D3, TX, true), Driver("B", D3, TX)}, "IDirectDraw::GetCaps",
-         u8"[B]を使用します\n", 1, 2},
-        {"none qualifies", {Driver("A", D3, 0, true), Driver("B", 0, TX)}, nullptr, u8"標準のデバイスを使用します\n", 0, 3},
+        {"primary qualifies",
+         {Driver("A", D3, TX, true), Driver("B", D3, TX)},
+         nullptr,
+         u8"[A]を使用します\n",
+         1,
+         1},
+        {"only one cap each",
+         {Driver("A", D3, 0, true), Driver("B", 0, TX), Driver("C", D3, TX)},
+         nullptr,
+         u8"[C]を使用します\n",
+         1,
+         3},
+        {"first cannot be made",
+         {Driver("A", D3, TX, true, DDERR_GENERIC), Driver("B", D3, TX)},
+         nullptr,
+         u8"[B]を使用します\n",
+         1,
+         2},
+        {"a success code other than DD_OK",
+         {Driver("A", D3, TX, true, S_FALSE)},
+         nullptr,
+         u8"[A]を使用します\n",
+         1,
+         1},
+        {"caps unreadable",
+         {Driver("A", D3, TX, true), Driver("B", D3, TX)},
+         "IDirectDraw::GetCaps",
+         u8"[B]を使用します\n",
+         1,
+         2},
+        {"none qualifies",
+         {Driver("A", D3, 0, true), Driver("B", 0, TX)},
+         nullptr,
+         u8"標準のデバイスを使用します\n",
+         0,
+         3},
         {"no drivers", {}, nullptr, u8"標準のデバイスを使用します\n", 0, 1},
     };
     for (const DriverCase& c : cases) {
@@ -158,7 +199,8 @@ TEST_F(DisplayMode, TheFirstDriverWithBoth3DAndTexturesIsUsedAndTheOthersRelease
         EXPECT_EQ(AppState.ddDeviceChosen, c.chosen);
         EXPECT_EQ(Count("DirectDrawCreate("), c.creations);
         int directDraws = 0;
-        for (auto& o : DisplayObjects()) directDraws += o.compare(0, 11, "DirectDraw#") == 0;
+        for (auto& o : DisplayObjects())
+            directDraws += o.compare(0, 11, "DirectDraw#") == 0;
         EXPECT_EQ(directDraws, 1);
         EXPECT_TRUE(Messages().empty());
     }
@@ -169,19 +211,24 @@ struct FailureCase {
     int nth;
     bool persistent;
     const char* message;
-    bool ready;     // ApplyMode got through before the failure
-    bool primary;   // what was made stays
+    bool ready;   // ApplyMode got through before the failure
+    bool primary; // what was made stays
     bool back;
 };
 
 TEST_F(DisplayMode, EveryFailureOfAFullScreenStartIsReportedAndItsLeftoversReleasedLater) {
     const FailureCase cases[] = {
         {"DirectDrawCreate", 1, true, u8"DirectDrawの作成に失敗しました", false, false, false},
-        {"IDirectDraw::SetCooperativeLevel", 1, false, u8"強調レベルの設定に失敗しました", false, false, false},
-        {"IDirectDraw::SetDisplayMode", 1, false, u8"ディスプレイモードが変更できません", false, false, false},
-        {"IDirectDraw::CreateSurface", 1, false, u8"複合サーフェイスの作成に失敗しました", false, false, false},
-        {"IDirectDrawSurface::GetAttachedSurface", 1, false, u8"バックバッファを取得できません", false, true, false},
-        {"IDirectDrawSurface::GetPixelFormat", 1, false, u8"ピクセルフォーマットの取得に失敗しました\n", true, true, true},
+        {"IDirectDraw::SetCooperativeLevel", 1, false, u8"強調レベルの設定に失敗しました", false,
+         false, false},
+        {"IDirectDraw::SetDisplayMode", 1, false, u8"ディスプレイモードが変更できません", false,
+         false, false},
+        {"IDirectDraw::CreateSurface", 1, false, u8"複合サーフェイスの作成に失敗しました", false,
+         false, false},
+        {"IDirectDrawSurface::GetAttachedSurface", 1, false, u8"バックバッファを取得できません",
+         false, true, false},
+        {"IDirectDrawSurface::GetPixelFormat", 1, false,
+         u8"ピクセルフォーマットの取得に失敗しました\n", true, true, true},
         {"IDirectDrawSurface::GetDC", 1, false, u8"GDIをアクセスできません", true, true, true},
     };
     for (const FailureCase& c : cases) {
@@ -268,10 +315,11 @@ TEST_F(DisplayMode, StaticTerminationReleasesEverythingOnceAndRestoresTheDesktop
     ASSERT_EQ(StartDisplay(16), 1);
     int from = (int)host::Journal().size();
     TerminateDisplay();
-    EXPECT_EQ(Calls({"DeleteObject", "IDirect", "ReleaseDC"}, from),
-              (std::vector<std::string>{"DeleteObject(hrgn#1)", "IDirectDrawSurface::Release()",
-                                        "IDirectDrawSurface::Release()", "IDirectDraw::RestoreDisplayMode()",
-                                        "IDirectDraw::Release()"}));
+    EXPECT_EQ(
+        Calls({"DeleteObject", "IDirect", "ReleaseDC"}, from),
+        (std::vector<std::string>{"DeleteObject(hrgn#1)", "IDirectDrawSurface::Release()",
+                                  "IDirectDrawSurface::Release()",
+                                  "IDirectDraw::RestoreDisplayMode()", "IDirectDraw::Release()"}));
     EXPECT_EQ(DisplayObjects(), std::vector<std::string>{});
     host::ScreenMode m = host::CurrentScreenMode();
     EXPECT_TRUE(m.width == 1024 && m.height == 768 && m.bpp == 16);

@@ -6,11 +6,12 @@ namespace display_test {
 namespace {
 
 class DisplayPalette : public DisplayTest {
-protected:
+  protected:
     // A system palette that differs from every built-in colour and carries flags.
     static std::vector<PALETTEENTRY> MarkedSystemPalette() {
         std::vector<PALETTEENTRY> p(256);
-        for (int i = 0; i < 256; ++i) p[(size_t)i] = PALETTEENTRY{(BYTE)i, 1, 2, (BYTE)(i % 3)};
+        for (int i = 0; i < 256; ++i)
+            p[(size_t)i] = PALETTEENTRY{(BYTE)i, 1, 2, (BYTE)(i % 3)};
         return p;
     }
     static std::vector<PALETTEENTRY> Entries(IDirectDrawPalette* pal) {
@@ -37,7 +38,8 @@ TEST_F(DisplayPalette, AnEightBitStartKeepsTheSystemsEdgesAndTakesTheBuiltInColo
     host::SetSystemPalette(MarkedSystemPalette());
     ASSERT_EQ(StartDisplay(8), 1);
     ASSERT_NE(g_DDraw.palette, nullptr);
-    EXPECT_EQ(host::JournalWith("IDirectDraw::CreatePalette"), std::vector<std::string>{"IDirectDraw::CreatePalette(0x4)"});
+    EXPECT_EQ(host::JournalWith("IDirectDraw::CreatePalette"),
+              std::vector<std::string>{"IDirectDraw::CreatePalette(0x4)"});
     std::vector<PALETTEENTRY> e = Entries(g_DDraw.palette);
     std::vector<PALETTEENTRY> sys = MarkedSystemPalette();
     for (int i = 0; i < 256; ++i) {
@@ -67,13 +69,15 @@ TEST_F(DisplayPalette, ABitmapsColourTableIsTakenAndEveryLaterBuildBringsItBack)
     host::SetSystemPalette(MarkedSystemPalette());
     ASSERT_EQ(StartDisplay(8), 1);
     std::vector<RGBQUAD> table(256);
-    for (int i = 0; i < 256; ++i) table[(size_t)i] = RGBQUAD{(BYTE)(255 - i), (BYTE)i, (BYTE)(i / 2), 0};
+    for (int i = 0; i < 256; ++i)
+        table[(size_t)i] = RGBQUAD{(BYTE)(255 - i), (BYTE)i, (BYTE)(i / 2), 0};
     g_DDraw.ReleasePalette();
     ASSERT_EQ(g_DDraw.BuildPalette(table.data()), 1);
     for (int i = 0; i < 256; ++i) {
         SCOPED_TRACE(i);
         const RGBQUAD& q = table[(size_t)i];
-        COLORREF expected = (i < 10 || i > 246) ? kBuiltInColors[(size_t)i] : RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
+        COLORREF expected =
+            (i < 10 || i > 246) ? kBuiltInColors[(size_t)i] : RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
         EXPECT_EQ(PaletteColors[i], expected);
     }
     std::vector<PALETTEENTRY> fromTable = Entries(g_DDraw.palette);
@@ -83,15 +87,17 @@ TEST_F(DisplayPalette, ABitmapsColourTableIsTakenAndEveryLaterBuildBringsItBack)
     g_DDraw.ReleasePalette();
     ASSERT_EQ(g_DDraw.BuildPalette(nullptr), 1);
     std::vector<PALETTEENTRY> again = Entries(g_DDraw.palette);
-    for (int i = 0; i < 256; ++i) EXPECT_EQ(Rgb(again[(size_t)i]), Rgb(fromTable[(size_t)i])) << i;
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(Rgb(again[(size_t)i]), Rgb(fromTable[(size_t)i])) << i;
     host::TakeDisplay();
     host::GiveBackDisplay();
     host::SetSurfaceRestoreFails(true);
     ASSERT_EQ(g_DDraw.Restore(), 1);
     std::vector<PALETTEENTRY> rebuilt = Entries(g_DDraw.palette);
-    for (int i = 0; i < 256; ++i) EXPECT_EQ(Rgb(rebuilt[(size_t)i]), Rgb(fromTable[(size_t)i])) << i;
-    EXPECT_EQ(DisplayObjects(), (std::vector<std::string>{"DDPalette#4", "DirectDraw#2", "Region#2", "Surface#3",
-                                                          "Surface#4"}));
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(Rgb(rebuilt[(size_t)i]), Rgb(fromTable[(size_t)i])) << i;
+    EXPECT_EQ(DisplayObjects(), (std::vector<std::string>{"DDPalette#4", "DirectDraw#2", "Region#2",
+                                                          "Surface#3", "Surface#4"}));
 }
 
 TEST_F(DisplayPalette, APaletteThatCannotBeMadeIsReportedAndTheStartGoesOn) {

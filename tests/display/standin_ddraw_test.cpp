@@ -6,7 +6,7 @@
 namespace {
 
 class StandInDDraw : public HostTest {
-protected:
+  protected:
     // A DirectDraw object at the normal cooperative level, no window.
     IDirectDraw* MakeNormal() {
         IDirectDraw* dd = nullptr;
@@ -146,7 +146,8 @@ TEST_F(StandInDDraw, OffscreenSurfacesTakeTheDisplayDepthAndLockGivesTheirMemory
         host::SetDesktop(800, 600, bpp);
         IDirectDraw* dd = MakeNormal();
         IDirectDrawSurface* s = Offscreen(dd, 5, 3);
-        host::WriteSurfacePixel(s, 0, 0, 0x123456u & ((bpp == 32) ? 0xFFFFFFFFu : ((1u << bpp) - 1)));
+        host::WriteSurfacePixel(s, 0, 0,
+                                0x123456u & ((bpp == 32) ? 0xFFFFFFFFu : ((1u << bpp) - 1)));
         DDSURFACEDESC d;
         memset(&d, 0, sizeof d);
         d.dwSize = sizeof d;
@@ -280,8 +281,10 @@ TEST_F(StandInDDraw, ANewSurfaceNeedsACooperativeLevel) {
     d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
     IDirectDrawSurface* s = nullptr;
     EXPECT_EQ(dd->CreateSurface(&d, &s, nullptr), DDERR_NOCOOPERATIVELEVELSET);
-    EXPECT_EQ(dd->SetCooperativeLevel(nullptr, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DDERR_INVALIDPARAMS);
-    EXPECT_EQ(dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL | DDSCL_FULLSCREEN), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(dd->SetCooperativeLevel(nullptr, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN),
+              DDERR_INVALIDPARAMS);
+    EXPECT_EQ(dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL | DDSCL_FULLSCREEN),
+              DDERR_INVALIDPARAMS);
     EXPECT_EQ(dd->SetDisplayMode(640, 480, 16), DDERR_NOEXCLUSIVEMODE);
     dd->Release();
 }
@@ -319,7 +322,8 @@ TEST_F(StandInDDraw, ASurfaceOfAReleasedDirectDrawObjectFailsAndTheUseIsJournale
     host::ClearJournal();
     EXPECT_EQ(s->IsLost(), DDERR_SURFACELOST);
     EXPECT_EQ(host::JournalWith("host: "),
-              (std::vector<std::string>{"host: surf#1 of released dd#1 used by IDirectDrawSurface::IsLost"}));
+              (std::vector<std::string>{
+                  "host: surf#1 of released dd#1 used by IDirectDrawSurface::IsLost"}));
     s->Release();
     EXPECT_EQ(host::LiveObjects(), 0);
 }
@@ -394,7 +398,8 @@ TEST_F(StandInDDraw, InjectedFaultsLeaveNothingMade) {
     IDirectDraw* dd = MakeNormal();
     const char* calls[] = {"IDirectDraw::CreateSurface", "IDirectDraw::CreateClipper",
                            "IDirectDraw::CreatePalette"};
-    for (const char* call : calls) host::FailCall(call, DDERR_OUTOFMEMORY);
+    for (const char* call : calls)
+        host::FailCall(call, DDERR_OUTOFMEMORY);
     DDSURFACEDESC d;
     memset(&d, 0, sizeof d);
     d.dwSize = sizeof d;
@@ -432,7 +437,7 @@ LRESULT CALLBACK PaintingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 // Exclusive mode, flip chains and clippers need a window.
 class StandInDDrawWindowed : public StandInDDraw {
-protected:
+  protected:
     HWND MakeWindow(DWORD style, int x, int y, int w, int h) {
         WNDCLASSEXA wc = {};
         wc.cbSize = sizeof wc;
@@ -477,9 +482,11 @@ TEST_F(StandInDDrawWindowed, ADisplayModeNeedsTheExclusiveLevelAndModeXMustBeAll
     EXPECT_EQ(host::CurrentScreenMode().width, 640);
     IDirectDraw* other = nullptr;
     DirectDrawCreate(nullptr, &other, nullptr);
-    EXPECT_EQ(other->SetCooperativeLevel(wnd, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DDERR_EXCLUSIVEMODEALREADYSET);
+    EXPECT_EQ(other->SetCooperativeLevel(wnd, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN),
+              DDERR_EXCLUSIVEMODEALREADYSET);
     other->Release();
-    EXPECT_EQ(dd->SetCooperativeLevel(wnd, DDSCL_ALLOWMODEX | DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+    EXPECT_EQ(dd->SetCooperativeLevel(wnd, DDSCL_ALLOWMODEX | DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN),
+              DD_OK);
     EXPECT_EQ(dd->SetDisplayMode(320, 240, 8), DD_OK);
     EXPECT_EQ(host::CurrentScreenMode().bpp, 8);
     EXPECT_EQ(dd->RestoreDisplayMode(), DD_OK);
@@ -557,7 +564,8 @@ TEST_F(StandInDDrawWindowed, AClippedBltStretchesIntoTheWindowsClientAreaOnly) {
     IDirectDrawSurface* primary = Primary(dd);
     IDirectDrawSurface* back = Offscreen(dd, 20, 10);
     for (int y = 0; y < 10; ++y)
-        for (int x = 0; x < 20; ++x) host::WriteSurfacePixel(back, x, y, (uint32_t)(y * 100 + x + 1));
+        for (int x = 0; x < 20; ++x)
+            host::WriteSurfacePixel(back, x, y, (uint32_t)(y * 100 + x + 1));
     IDirectDrawClipper* clip = nullptr;
     dd->CreateClipper(0, &clip, nullptr);
     EXPECT_EQ(clip->SetHWnd(0, wnd), DD_OK);
@@ -566,10 +574,10 @@ TEST_F(StandInDDrawWindowed, AClippedBltStretchesIntoTheWindowsClientAreaOnly) {
     RECT client = {-10, 20, 30, 40}; // 40 x 20: twice the back buffer
     ASSERT_EQ(primary->Blt(&client, back, nullptr, DDBLT_WAIT, nullptr), DD_OK);
     host::Image screen = host::ScreenImage();
-    EXPECT_EQ(screen.Pixel(0, 20), 5u + 1);        // back (5, 0): screen x 0 is client x 10
+    EXPECT_EQ(screen.Pixel(0, 20), 5u + 1); // back (5, 0): screen x 0 is client x 10
     EXPECT_EQ(screen.Pixel(29, 39), 9u * 100 + 19 + 1);
-    EXPECT_EQ(screen.Pixel(30, 39), 0u);           // right of the client area
-    EXPECT_EQ(screen.Pixel(5, 19), 0u);            // above it
+    EXPECT_EQ(screen.Pixel(30, 39), 0u); // right of the client area
+    EXPECT_EQ(screen.Pixel(5, 19), 0u);  // above it
     // A destination wider than the window is cut to its client area.
     RECT wide = {0, 0, 400, 300};
     ASSERT_EQ(primary->Blt(&wide, back, nullptr, DDBLT_WAIT, nullptr), DD_OK);

@@ -15,8 +15,8 @@ struct PixelCase {
 
 TEST_F(DisplaySurfaces, ColorToPixelGivesTheSurfacesOwnValueAndPutsTheTopLeftPixelBack) {
     const PixelCase cases[] = {
-        {8, RGB(128, 0, 0), 1, 9},             // system colours 1 and 9
-        {8, RGB(192, 64, 160), 10, 255},       // the built-in colour of entry 10
+        {8, RGB(128, 0, 0), 1, 9},       // system colours 1 and 9
+        {8, RGB(192, 64, 160), 10, 255}, // the built-in colour of entry 10
         {16, RGB(255, 0, 0), 0xF800, 0x07E0},
         {16, RGB(0, 0, 255), 0x001F, 0xFFFF},
         {24, RGB(0x12, 0x34, 0x56), 0x123456, 0xABCDEF},
@@ -72,11 +72,13 @@ TEST_F(DisplaySurfaces, ClearBackBufferFillsWithPixelValueZeroForBlack) {
         SetUp();
         ASSERT_EQ(StartDisplay(bpp), 1);
         const uint32_t mask = bpp == 32 ? 0xFFFFFFFFu : ((1u << bpp) - 1);
-        for (int x = 0; x < 640; x += 7) host::WriteSurfacePixel(g_DDraw.back, x, x % 480, 0x5A5A5A & mask);
+        for (int x = 0; x < 640; x += 7)
+            host::WriteSurfacePixel(g_DDraw.back, x, x % 480, 0x5A5A5A & mask);
         EXPECT_EQ(g_DDraw.ClearBackBuffer(RGB(0, 0, 0)), 1);
         host::Image img = host::SurfaceImage(g_DDraw.back);
         bool allZero = true;
-        for (uint32_t p : img.pixels) allZero = allZero && p == 0;
+        for (uint32_t p : img.pixels)
+            allZero = allZero && p == 0;
         EXPECT_TRUE(allZero);
         EXPECT_EQ(host::JournalWith("IDirectDrawSurface::Blt").back(),
                   "IDirectDrawSurface::Blt(0, 0, 0, 0x1000400, {fill 0})");
@@ -107,9 +109,10 @@ TEST_F(DisplaySurfaces, TheBackBufferDeviceContextIsClippedToTheClipRectangle) {
     EXPECT_EQ(SetPixel(dc, 5, 5, RGB(255, 255, 255)), CLR_INVALID);
     EXPECT_EQ(SetPixel(dc, 15, 15, RGB(255, 255, 255)), RGB(255, 255, 255));
     EXPECT_EQ(g_DDraw.ReleaseBackDC(dc), DD_OK);
-    EXPECT_EQ(Calls({"IDirectDrawSurface::", "SelectClipRgn", "SetROP2"}),
-              (std::vector<std::string>{"IDirectDrawSurface::GetDC()", "SelectClipRgn(hdc, hrgn#2)",
-                                        "SelectClipRgn(hdc, 0)", "IDirectDrawSurface::ReleaseDC(hdc)"}));
+    EXPECT_EQ(
+        Calls({"IDirectDrawSurface::", "SelectClipRgn", "SetROP2"}),
+        (std::vector<std::string>{"IDirectDrawSurface::GetDC()", "SelectClipRgn(hdc, hrgn#2)",
+                                  "SelectClipRgn(hdc, 0)", "IDirectDrawSurface::ReleaseDC(hdc)"}));
     EXPECT_EQ(host::SurfaceImage(g_DDraw.back).Pixel(15, 15), 0xFFFFFFu);
 
     // Without a region nothing is selected; a back buffer without a device context gives none.
@@ -121,7 +124,8 @@ TEST_F(DisplaySurfaces, TheBackBufferDeviceContextIsClippedToTheClipRectangle) {
     EXPECT_EQ(Calls({"SelectClipRgn"}), (std::vector<std::string>{"SelectClipRgn(hdc, 0)"}));
     host::FailCall("IDirectDrawSurface::GetDC", DDERR_CANTCREATEDC);
     EXPECT_EQ(g_DDraw.GetBackDC(), nullptr);
-    EXPECT_EQ(DisplayObjects(), (std::vector<std::string>{"DirectDraw#1", "Surface#1", "Surface#2"}));
+    EXPECT_EQ(DisplayObjects(),
+              (std::vector<std::string>{"DirectDraw#1", "Surface#1", "Surface#2"}));
 }
 
 TEST_F(DisplaySurfaces, OffscreenSurfacesAskForTheMemoryAndUseTheyAreMadeFor) {
@@ -156,7 +160,8 @@ TEST_F(DisplaySurfaces, RestoreBringsBackTheMemoryWhenItCan) {
     size_t lines = host::DebugOutput().size();
     host::ClearJournal();
     EXPECT_EQ(g_DDraw.Restore(), 1);
-    EXPECT_EQ(host::Journal(), (std::vector<std::string>{"IDirectDrawSurface::Restore()", "IDirectDrawSurface::Restore()"}));
+    EXPECT_EQ(host::Journal(), (std::vector<std::string>{"IDirectDrawSurface::Restore()",
+                                                         "IDirectDrawSurface::Restore()"}));
     EXPECT_EQ(g_DDraw.primary, primary);
     EXPECT_EQ(primary->IsLost(), DD_OK);
     EXPECT_EQ(DebugLines(lines), std::vector<std::string>{});
@@ -170,9 +175,11 @@ TEST_F(DisplaySurfaces, RestoreRebuildsEverythingWhenTheMemoryCannotComeBack) {
     size_t lines = host::DebugOutput().size();
     EXPECT_EQ(g_DDraw.Restore(), 1);
     EXPECT_EQ(DebugLines(lines), Cp932All({u8"[Primary Display Driver]を使用します\n",
-                                           u8"現在のディスプレイモードは16bitカラーです\n", u8"16bitカラーで起動します\n"}));
+                                           u8"現在のディスプレイモードは16bitカラーです\n",
+                                           u8"16bitカラーで起動します\n"}));
     // Only the new objects are alive: the old ones were each released once.
-    EXPECT_EQ(DisplayObjects(), (std::vector<std::string>{"DirectDraw#2", "Region#2", "Surface#3", "Surface#4"}));
+    EXPECT_EQ(DisplayObjects(),
+              (std::vector<std::string>{"DirectDraw#2", "Region#2", "Surface#3", "Surface#4"}));
     EXPECT_EQ(g_DDraw.ready, 1);
     EXPECT_EQ(g_DDraw.Present(), 1);
     EXPECT_EQ(host::JournalWith("host: "), std::vector<std::string>{});

@@ -5,7 +5,7 @@ namespace display_test {
 namespace {
 
 class Display3D : public DisplayTest {
-protected:
+  protected:
     void SetUp() override {
         DisplayTest::SetUp();
         AppState.use3D = 1; // as the start-up derives it from RenderQuality3D

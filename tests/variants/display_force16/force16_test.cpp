@@ -25,7 +25,10 @@ TEST_F(DisplayForce16, OnA16BitDesktopItChangesNothingAndTheWindowTakesTheModeSi
     ASSERT_EQ(StartDisplay(16), 1);
     EXPECT_EQ(g_DDraw.coopFlags, (DWORD)DDSCL_NORMAL);
     EXPECT_EQ(g_DDraw.modeLocked, 0);
-    EXPECT_EQ(host::JournalWith("AdjustWindowRectEx(").at(0).rfind("AdjustWindowRectEx({0, 0, 640, 480}, ", 0), 0u);
+    EXPECT_EQ(host::JournalWith("AdjustWindowRectEx(")
+                  .at(0)
+                  .rfind("AdjustWindowRectEx({0, 0, 640, 480}, ", 0),
+              0u);
     RECT client;
     GetClientRect(AppState.hWnd, &client);
     EXPECT_EQ(client.right, 640);

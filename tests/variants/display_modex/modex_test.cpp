@@ -18,11 +18,14 @@ TEST_F(DisplayModeX, StartsIn320x240x8WithTheModeLockedAndAPalette) {
     EXPECT_EQ(g_DDraw.clipRight, 320);
     EXPECT_EQ(g_DDraw.clipBottom, 240);
     // No desktop depth is asked for or logged.
-    EXPECT_EQ(DebugLines(), Cp932All({u8"[Primary Display Driver]を使用します\n", u8"MODEXで起動します\n"}));
+    EXPECT_EQ(DebugLines(),
+              Cp932All({u8"[Primary Display Driver]を使用します\n", u8"MODEXで起動します\n"}));
     EXPECT_EQ(Count("GetDeviceCaps"), 0);
-    EXPECT_EQ(Calls({"IDirectDraw::SetCooperativeLevel", "IDirectDraw::SetDisplayMode", "CreateRectRgn"}),
-              (std::vector<std::string>{"CreateRectRgn(0, 0, 320, 240)", "IDirectDraw::SetCooperativeLevel(hwnd#1, 0x51)",
-                                        "IDirectDraw::SetDisplayMode(320, 240, 8)"}));
+    EXPECT_EQ(
+        Calls({"IDirectDraw::SetCooperativeLevel", "IDirectDraw::SetDisplayMode", "CreateRectRgn"}),
+        (std::vector<std::string>{"CreateRectRgn(0, 0, 320, 240)",
+                                  "IDirectDraw::SetCooperativeLevel(hwnd#1, 0x51)",
+                                  "IDirectDraw::SetDisplayMode(320, 240, 8)"}));
     host::ScreenMode m = host::CurrentScreenMode();
     EXPECT_TRUE(m.width == 320 && m.height == 240 && m.bpp == 8);
     // The palette's system colours come from the 8-bit mode in force.

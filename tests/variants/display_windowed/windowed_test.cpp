@@ -1,4 +1,5 @@
 // A windowed start (StartFullScreen 0) with an 800 x 600 client area over the 640 x 480 mode.
+#include "app/shell.h"
 #include "tests/display/display_fixture.h"
 
 #include <cstdio>
@@ -7,7 +8,7 @@ namespace display_test {
 namespace {
 
 class DisplayWindowed : public DisplayTest {
-protected:
+  protected:
     static const DWORD kStyle = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
     static SIZE OuterSize() {
         RECT r = {0, 0, 800, 600};
@@ -44,10 +45,11 @@ TEST_F(DisplayWindowed, TheWindowGetsACaptionAnd800x600ClientCentredOnTheScreen)
               std::vector<std::string>{"AdjustWindowRectEx({0, 0, 800, 600}, 0x90ca0000, 0, 0x0)"});
     std::vector<std::string> moves = host::JournalWith("SetWindowPos(");
     ASSERT_EQ(moves.size(), 3u);
-    EXPECT_EQ(moves[0], Line("SetWindowPos(hwnd#1, 0x0, %ld, %ld, %ld, %ld, 0x16)", 0, 0, outer.cx, outer.cy));
+    EXPECT_EQ(moves[0], Line("SetWindowPos(hwnd#1, 0x0, %ld, %ld, %ld, %ld, 0x16)", 0, 0, outer.cx,
+                             outer.cy));
     EXPECT_NE(moves[1].find(", 0, 0, 0, 0, 0x13)"), std::string::npos) << moves[1];
-    EXPECT_EQ(moves[2], Line("SetWindowPos(hwnd#1, 0x0, %ld, %ld, %ld, %ld, 0x15)", (1024 - outer.cx) / 2,
-                             (768 - outer.cy) / 2, 0, 0));
+    EXPECT_EQ(moves[2], Line("SetWindowPos(hwnd#1, 0x0, %ld, %ld, %ld, %ld, 0x15)",
+                             (1024 - outer.cx) / 2, (768 - outer.cy) / 2, 0, 0));
     RECT client;
     GetClientRect(AppState.hWnd, &client);
     EXPECT_EQ(client.right, 800);
@@ -90,8 +92,8 @@ TEST_F(DisplayWindowed, PresentStretchesTheBackBufferIntoTheClientAreaWhereverTh
     host::ClearJournal();
     EXPECT_EQ(g_DDraw.Present(), 1);
     char blt[128];
-    snprintf(blt, sizeof blt, "IDirectDrawSurface::Blt({%d, %d, %d, %d}, surf#2, 0, 0x1000000, 0)", c.left, c.top,
-             c.right, c.bottom);
+    snprintf(blt, sizeof blt, "IDirectDrawSurface::Blt({%d, %d, %d, %d}, surf#2, 0, 0x1000000, 0)",
+             c.left, c.top, c.right, c.bottom);
     EXPECT_EQ(host::Journal(), std::vector<std::string>{blt});
     host::Image s = host::ScreenImage();
     EXPECT_EQ(s.Pixel(c.left, c.top), 0x1111u);
@@ -127,7 +129,8 @@ struct WindowedFailure {
     const char* message;
 };
 
-TEST_F(DisplayWindowed, EveryFailureOfTheWindowedArrangementIsReportedAndItsLeftoversReleasedLater) {
+TEST_F(DisplayWindowed,
+       EveryFailureOfTheWindowedArrangementIsReportedAndItsLeftoversReleasedLater) {
     const WindowedFailure cases[] = {
         {"IDirectDraw::CreateSurface", 1, u8"フロントバッファの作成に失敗しました"},
         {"IDirectDraw::CreateSurface", 2, u8"オフスクリーンバッファの作成に失敗しました"},
@@ -167,11 +170,39 @@ TEST_F(DisplayWindowed, ReleasingTheWindowedArrangementLeavesTheDisplayModeAlone
     ASSERT_EQ(StartDisplay(16), 1);
     host::ClearJournal();
     TerminateDisplay();
-    EXPECT_EQ(Calls({"IDirect", "DeleteObject"}),
-              (std::vector<std::string>{"DeleteObject(hrgn#1)", "IDirectDrawClipper::Release()",
-                                        "IDirectDrawSurface::Release()", "IDirectDrawSurface::Release()",
-                                        "IDirectDraw::Release()"}));
+    EXPECT_EQ(
+        Calls({"IDirect", "DeleteObject"}),
+        (std::vector<std::string>{"DeleteObject(hrgn#1)", "IDirectDrawClipper::Release()",
+                                  "IDirectDrawSurface::Release()", "IDirectDrawSurface::Release()",
+                                  "IDirectDraw::Release()"}));
     EXPECT_EQ(DisplayObjects(), std::vector<std::string>{});
+}
+
+TEST_F(DisplayWindowed, AnInactiveWindowIsRepaintedFromTheBackBuffer) {
+    host::SetDesktop(1024, 768, 16);
+    host::SetCommandLine({"/s"});
+    InitFramework();
+    ASSERT_EQ(CreateMainWindow(host::Instance()), 1);
+    ASSERT_EQ(g_DDraw.Init(), 1);
+    InitApplication();
+    host::WriteSurfacePixel(g_DDraw.back, 0, 0, 0x4321);
+    host::SwitchAway();
+    ASSERT_EQ(AppState.active, 0);
+    InvalidateRect(AppState.hWnd, nullptr, FALSE);
+    host::ClearJournal();
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&m);
+    EXPECT_EQ(Count("IDirectDrawSurface::Blt("), 1);
+    EXPECT_EQ(host::ScreenImage().Pixel(AppState.clientRect.left, AppState.clientRect.top),
+              0x4321u);
+    // Active, the frames present; painting does not.
+    host::SwitchBack();
+    InvalidateRect(AppState.hWnd, nullptr, FALSE);
+    host::ClearJournal();
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&m);
+    EXPECT_EQ(Count("IDirectDrawSurface::Blt("), 0);
 }
 
 } // namespace

@@ -1,0 +1,180 @@
+// The display as the shell drives it: the whole run, reactivation after the display was taken,
+// palette realisation, the menu loop and painting.
+#include "app/shell.h"
+#include "tests/display/display_fixture.h"
+
+namespace display_test {
+namespace {
+
+const char* kBufferLost = u8"BUFFER LOST:スクリーンバッファを再構築します。\n";
+
+class DisplayInShell : public DisplayTest {
+  protected:
+    // WinMain's start-up up to the frame loop.
+    int StartSaver(int desktopBpp) {
+        host::SetDesktop(1024, 768, desktopBpp);
+        host::SetCommandLine({"/s"});
+        InitFramework();
+        if (!CreateMainWindow(host::Instance())) return 0;
+        if (!g_DDraw.Init()) return 0;
+        InitApplication();
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&m);
+        host::ClearJournal();
+        return 1;
+    }
+};
+
+TEST_F(DisplayInShell, ARunPresentsBlackFramesAndLeavesNothingBehindAfterTermination) {
+    host::SetDesktop(1024, 768, 16);
+    host::SetCommandLine({"/s"});
+    host::At(1000, [] {
+        if (IsWindow(AppState.hWnd)) host::PostInput(AppState.hWnd, WM_KEYDOWN, VK_ESCAPE, 1);
+    });
+    EXPECT_EQ(WinMain(host::Instance(), nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL), 0);
+    int clear = host::JournalFind("IDirectDrawSurface::Blt(0, 0, 0, 0x1000400, {fill 0})");
+    int firstFlip = host::JournalFind("IDirectDrawSurface::Flip(0, 0x1)");
+    EXPECT_NE(clear, -1);
+    EXPECT_GT(firstFlip, clear);
+    EXPECT_EQ(host::JournalFind("IDirectDrawSurface::Flip(", firstFlip + 1) != -1, true);
+    EXPECT_TRUE(Messages().empty());
+    host::Image screen = host::ScreenImage();
+    EXPECT_EQ(screen.width, 640);
+    bool black = true;
+    for (uint32_t p : screen.pixels)
+        black = black && p == 0;
+    EXPECT_TRUE(black);
+
+    TerminateDisplay();
+    EXPECT_EQ(host::LiveObjectList(), std::vector<std::string>{});
+    host::ScreenMode m = host::CurrentScreenMode();
+    EXPECT_TRUE(m.width == 1024 && m.height == 768 && m.bpp == 16);
+}
+
+TEST_F(DisplayInShell, ReactivationWithIntactSurfacesOnlyResumes) {
+    ASSERT_EQ(StartSaver(16), 1);
+    host::SwitchAway();
+    ASSERT_EQ(AppState.active, 0);
+    size_t lines = host::DebugOutput().size();
+    host::SwitchBack();
+    EXPECT_EQ(AppState.active, 1);
+    EXPECT_EQ(DebugLines(lines), std::vector<std::string>{});
+    EXPECT_EQ(Count("IDirectDrawSurface::IsLost()"), 1);
+    EXPECT_EQ(Count("IDirectDrawSurface::Restore()"), 0);
+}
+
+TEST_F(DisplayInShell, ReactivationAfterTheDisplayWasTakenRestoresTheSurfaces) {
+    ASSERT_EQ(StartSaver(16), 1);
+    IDirectDrawSurface* primary = g_DDraw.primary;
+    host::SwitchAway();
+    host::TakeDisplay();
+    EXPECT_EQ(g_DDraw.Present(), 0); // presentation fails quietly meanwhile
+    host::GiveBackDisplay();
+    size_t lines = host::DebugOutput().size();
+    host::SwitchBack(true);
+    EXPECT_EQ(AppState.active, 1);
+    EXPECT_EQ(DebugLines(lines), Cp932All({kBufferLost}));
+    EXPECT_EQ(Count("IDirectDrawSurface::Restore()"), 2);
+    EXPECT_EQ(g_DDraw.primary, primary);
+    host::WriteSurfacePixel(g_DDraw.back, 1, 1, 0xBEEF);
+    EXPECT_EQ(RunFrame(), 1);
+    EXPECT_EQ(host::ScreenImage().Pixel(1, 1), 0xBEEFu); // presenting works again
+}
+
+TEST_F(DisplayInShell, ReactivationRebuildsTheDisplayWhenItsMemoryCannotComeBack) {
+    ASSERT_EQ(StartSaver(16), 1);
+    host::SwitchAway();
+    host::TakeDisplay();
+    host::GiveBackDisplay();
+    host::SetSurfaceRestoreFails(true);
+    size_t lines = host::DebugOutput().size();
+    host::SwitchBack();
+    EXPECT_EQ(AppState.active, 1);
+    EXPECT_EQ(DebugLines(lines), Cp932All({kBufferLost, u8"[Primary Display Driver]を使用します\n",
+                                           u8"現在のディスプレイモードは16bitカラーです\n",
+                                           u8"16bitカラーで起動します\n"}));
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(DisplayObjects(),
+              (std::vector<std::string>{"DirectDraw#2", "Region#2", "Surface#3", "Surface#4"}));
+    EXPECT_TRUE(IsWindow(AppState.hWnd));
+}
+
+TEST_F(DisplayInShell, AFailedRebuildIsReportedAndClosesTheWindow) {
+    ASSERT_EQ(StartSaver(16), 1);
+    host::SwitchAway();
+    host::TakeDisplay(); // not given back: the exclusive level is refused
+    host::SwitchBack();
+    EXPECT_EQ(Messages(), Cp932All({u8"強調レベルの設定に失敗しました",
+                                    u8"バッファが復元できません\nアプリケーションを終了します\n"}));
+    EXPECT_FALSE(IsWindow(AppState.hWnd));
+    EXPECT_EQ(AppState.closing, 0); // the close was sent directly
+    EXPECT_EQ(AppState.active, 1);  // the remaining steps still ran
+    EXPECT_EQ(RunFrame(), 0);       // WM_QUIT: no further frame
+    TerminateDisplay();
+    EXPECT_EQ(host::LiveObjectList(), std::vector<std::string>{});
+}
+
+TEST_F(DisplayInShell, PaletteRealisationBuildsANewPaletteFromTheStoredColours) {
+    ASSERT_EQ(StartSaver(8), 1);
+    PaletteColors[100] = RGB(1, 2, 3);
+    EXPECT_EQ(SendMessageA(AppState.hWnd, WM_QUERYNEWPALETTE, 0, 0), 0);
+    EXPECT_EQ(Calls({"IDirectDrawPalette::", "IDirectDraw::CreatePalette",
+                     "IDirectDrawSurface::SetPalette"}),
+              (std::vector<std::string>{"IDirectDrawPalette::Release()",
+                                        "IDirectDraw::CreatePalette(0x4)",
+                                        "IDirectDrawSurface::SetPalette(ddpal#2)"}));
+    EXPECT_EQ(host::ScreenImage().palette[100].peBlue, 3);
+    EXPECT_EQ(DisplayObjects().size(), 5u); // dd, two surfaces, region, one palette
+}
+
+TEST_F(DisplayInShell, APaletteThatCannotBeRebuiltClosesTheWindow) {
+    ASSERT_EQ(StartSaver(8), 1);
+    host::FailCall("IDirectDraw::CreatePalette", DDERR_OUTOFMEMORY);
+    EXPECT_EQ(SendMessageA(AppState.hWnd, WM_QUERYNEWPALETTE, 0, 0), 1);
+    EXPECT_EQ(Messages(),
+              Cp932All({u8"パレットの作成に失敗しました", u8"パレットの復帰に失敗しました"}));
+    EXPECT_EQ(AppState.closing, 1);
+    EXPECT_FALSE(IsWindow(AppState.hWnd));
+}
+
+TEST_F(DisplayInShell, APaletteRealisedInA16BitRunDoesNotOutliveTheProgram) {
+    ASSERT_EQ(StartSaver(16), 1);
+    EXPECT_EQ(SendMessageA(AppState.hWnd, WM_QUERYNEWPALETTE, 0, 0), 0);
+    ASSERT_NE(g_DDraw.palette, nullptr);
+    RequestClose();
+    TerminateDisplay();
+    EXPECT_EQ(host::LiveObjectList(), std::vector<std::string>{});
+}
+
+TEST_F(DisplayInShell, TheMenuLoopShowsTheGdiSurfaceAndHoldsPresentationBack) {
+    ASSERT_EQ(StartSaver(16), 1);
+    host::WriteSurfacePixel(g_DDraw.primary, 0, 0, 0x0001); // the GDI surface is in front
+    ASSERT_EQ(RunFrame(), 1);                               // now the other buffer is
+    ASSERT_NE(host::ScreenImage().Pixel(0, 0), 0x0001u);
+    SendMessageA(AppState.hWnd, WM_ENTERMENULOOP, 0, 0);
+    EXPECT_EQ(g_DDraw.paused, 1);
+    EXPECT_EQ(host::ScreenImage().Pixel(0, 0), 0x0001u);
+    host::ClearJournal();
+    EXPECT_EQ(RunFrame(), 1);
+    EXPECT_EQ(Count("IDirectDrawSurface::Flip"), 0);
+    SendMessageA(AppState.hWnd, WM_EXITMENULOOP, 0, 0);
+    EXPECT_EQ(RunFrame(), 1);
+    EXPECT_EQ(Count("IDirectDrawSurface::Flip"), 1);
+}
+
+TEST_F(DisplayInShell, PaintingInFullScreenPresentsNothing) {
+    ASSERT_EQ(StartSaver(16), 1);
+    host::SwitchAway();
+    InvalidateRect(AppState.hWnd, nullptr, FALSE);
+    host::ClearJournal();
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&m);
+    EXPECT_NE(host::JournalFind("WndProc(hwnd#1, 0x000f"), -1);
+    EXPECT_EQ(Count("IDirectDrawSurface::Flip"), 0);
+    EXPECT_EQ(Count("IDirectDrawSurface::Blt"), 0);
+}
+
+} // namespace
+} // namespace display_test
