@@ -52,7 +52,8 @@ const char kUsage[] =
     "  --animate FILE     one animated PNG of the kept frames, 50 ms * K a frame\n"
     "  --match SHOT       find the frame the screenshot shows (PNG or binary PPM); the\n"
     "                     saver's screen is the whole shot when sizes agree, else the\n"
-    "                     --region given, else searched for\n"
+    "                     --region given, else searched for; the run stops at the\n"
+    "                     first frame that matches exactly\n"
     "  --tolerance T      per-channel colour difference still counted as equal (default 8)\n"
     "  --threshold P      differing pixels a match may have (default 256)\n"
     "exit: 0 done (or matched), 1 no frame matched, 2 bad arguments or files, 3 the program\n"
@@ -92,11 +93,14 @@ struct Run {
     std::vector<RgbImage> animation;
     RgbImage shot;
     Best best, second;
+    bool exact = false;       // a frame matched pixel for pixel: no later one can do better
     bool finished = false;    // main got through the run; the exit check may report
     int exitCode = kExitOk;
     std::string summary;
 };
-Run run;
+// Built before every other static and so destroyed after them: the exit check below reads it
+// once static termination has released the program's objects.
+__attribute__((init_priority(101))) Run run;
 
 [[noreturn]] void Usage(const std::string& problem) {
     fprintf(stderr, "saver_headless: %s\n\n%s", problem.c_str(), kUsage);
@@ -291,6 +295,7 @@ void MatchFrame(int frame, const RgbImage& image) {
     } else {
         run.second = b;
     }
+    if (run.best.differing == 0) run.exact = true;
 }
 
 void KeepFrame(int frame, const RgbImage& image) {
@@ -329,7 +334,7 @@ void Capture(int frame) {
     else
         MatchFrame(frame, image);
 
-    if (run.failure.empty() && frame < run.opt.frames)
+    if (run.failure.empty() && !run.exact && frame < run.opt.frames)
         ScheduleCapture(frame + 1);
     else
         PressCloseKey();
@@ -363,6 +368,7 @@ std::string MatchSummary() {
              run.best.x, run.best.y, run.best.differing, o.tolerance, o.threshold,
              run.best.differing <= o.threshold ? "" : ": no match");
     std::string s = text;
+    if (run.exact && run.captured < o.frames) s += ", exact, so no later frame was looked at";
     if (run.second.frame)
         s += "; next best frame " + std::to_string(run.second.frame) + ": " +
              std::to_string(run.second.differing);
@@ -370,7 +376,8 @@ std::string MatchSummary() {
 }
 
 // Runs after static termination has destroyed the device objects (this object is built
-// before every other static, so it goes after them): only then is everything released.
+// before every other static but `run`, so it goes after them): only then is everything
+// released.
 struct ExitCheck {
     ExitCheck() = default;
     ExitCheck(const ExitCheck&) = delete;
