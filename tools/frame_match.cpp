@@ -16,7 +16,7 @@ struct Anchor {
     int y;
 };
 
-constexpr size_t kAnchorsOnDetail = 48;  // on pixels unlike the background
+constexpr size_t kAnchorsOnDetail = 48;   // on pixels unlike the background
 constexpr size_t kAnchorsOnAnything = 16; // spread over the whole frame
 
 // Sample pixels that tell placements apart: mostly the frame's detail (pixels unlike its
@@ -46,7 +46,8 @@ std::vector<Anchor> ChooseAnchors(const RgbImage& frame, int tolerance) {
     std::vector<Anchor> anchors;
     // Spread: every k-th detail pixel, starting mid-stride.
     size_t take = std::min(kAnchorsOnDetail, detail.size());
-    for (size_t i = 0; i < take; ++i) anchors.push_back(detail[(2 * i + 1) * detail.size() / (2 * take)]);
+    for (size_t i = 0; i < take; ++i)
+        anchors.push_back(detail[(2 * i + 1) * detail.size() / (2 * take)]);
     for (size_t i = 0; i < kAnchorsOnAnything; ++i) {
         size_t p = (2 * i + 1) * n / (2 * kAnchorsOnAnything);
         anchors.push_back({(int)(p % (size_t)frame.width), (int)(p / (size_t)frame.width)});
@@ -80,7 +81,8 @@ FramePlacement SearchFrame(const RgbImage& shot, const RgbImage& frame, int tole
         return best;
     const std::vector<Anchor> anchors = ChooseAnchors(frame, tolerance);
     std::vector<const uint8_t*> expected;
-    for (const Anchor& a : anchors) expected.push_back(At(frame, a.x, a.y));
+    for (const Anchor& a : anchors)
+        expected.push_back(At(frame, a.x, a.y));
     // An eighth of the samples may be covered before a placement is dropped unseen.
     const size_t allowedMisses = anchors.size() / 8;
 
@@ -89,7 +91,8 @@ FramePlacement SearchFrame(const RgbImage& shot, const RgbImage& frame, int tole
         for (int x = 0; x + frame.width <= shot.width; ++x) {
             size_t misses = 0;
             for (size_t i = 0; i < anchors.size() && misses <= allowedMisses; ++i)
-                if (!SameColor(At(shot, x + anchors[i].x, y + anchors[i].y), expected[i], tolerance))
+                if (!SameColor(At(shot, x + anchors[i].x, y + anchors[i].y), expected[i],
+                               tolerance))
                     ++misses;
             if (misses > allowedMisses) continue;
             long d = CountDiffering(shot, x, y, frame, tolerance, bound);

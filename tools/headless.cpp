@@ -24,11 +24,11 @@
 
 namespace {
 
-constexpr DWORD kFrameMs = 50;            // the saver's 20 frames a second
+constexpr DWORD kFrameMs = 50; // the saver's 20 frames a second
 constexpr int kDesktopWidth = 1024;
 constexpr int kDesktopHeight = 768;
-constexpr int kCloseKey = VK_SPACE;       // any key but Escape: the release path, not the quit key
-constexpr int kCloseWithinFrames = 10;    // after the key's release
+constexpr int kCloseKey = VK_SPACE;    // any key but Escape: the release path, not the quit key
+constexpr int kCloseWithinFrames = 10; // after the key's release
 constexpr int kMaxFrames = 100000;
 constexpr size_t kMaxAnimationFrames = 600; // ~550 MB of RGB before compression
 
@@ -84,17 +84,17 @@ struct Run {
     Options opt;
     DWORD start = 0;
     int captured = 0;
-    bool closing = false;     // the key went down
+    bool closing = false; // the key went down
     DWORD keyUpAt = 0;
-    std::string failure;      // set by a capture: stop and report
+    std::string failure; // set by a capture: stop and report
     int failureCode = kExitOk;
-    std::string screen;       // "640x480 at 16 bits", from the first frame
+    std::string screen; // "640x480 at 16 bits", from the first frame
     int written = 0;
     std::vector<RgbImage> animation;
     RgbImage shot;
     Best best, second;
-    bool exact = false;       // a frame matched pixel for pixel: no later one can do better
-    bool finished = false;    // main got through the run; the exit check may report
+    bool exact = false;    // a frame matched pixel for pixel: no later one can do better
+    bool finished = false; // main got through the run; the exit check may report
     int exitCode = kExitOk;
     std::string summary;
 };
@@ -234,7 +234,9 @@ RgbImage ToRgb(const host::Image& screen) {
     return out;
 }
 
-DWORD CaptureTime(int frame) { return run.start + (DWORD)frame * kFrameMs + kFrameMs / 2; }
+DWORD CaptureTime(int frame) {
+    return run.start + (DWORD)frame * kFrameMs + kFrameMs / 2;
+}
 
 void ScheduleCapture(int frame);
 
@@ -325,8 +327,8 @@ void Capture(int frame) {
     }
     host::Image screen = host::ScreenImage();
     if (run.screen.empty())
-        run.screen = std::to_string(screen.width) + "x" + std::to_string(screen.height) +
-                     " at " + std::to_string(screen.bpp) + " bits";
+        run.screen = std::to_string(screen.width) + "x" + std::to_string(screen.height) + " at " +
+                     std::to_string(screen.bpp) + " bits";
     RgbImage image = ToRgb(screen);
     run.captured = frame;
     if (run.opt.match.empty())
@@ -344,28 +346,32 @@ void ScheduleCapture(int frame) {
     host::At(CaptureTime(frame), [frame] { Capture(frame); });
 }
 
+std::string OneLine(const std::string& cp932) {
+    std::string line = Utf8(cp932);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    return line;
+}
+
 void ReportProgramTexts() {
     for (const auto& box : host::MessageBoxes())
-        fprintf(stderr, "  message box \"%s\": %s\n", Utf8(box.caption).c_str(),
-                Utf8(box.text).c_str());
+        fprintf(stderr, "  message box \"%s\": %s\n", OneLine(box.caption).c_str(),
+                OneLine(box.text).c_str());
     const auto& debug = host::DebugOutput();
     size_t from = debug.size() > 10 ? debug.size() - 10 : 0;
-    for (size_t i = from; i < debug.size(); ++i) {
-        std::string line = Utf8(debug[i]);
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-        fprintf(stderr, "  debug: %s\n", line.c_str());
-    }
+    for (size_t i = from; i < debug.size(); ++i)
+        fprintf(stderr, "  debug: %s\n", OneLine(debug[i]).c_str());
 }
 
 std::string MatchSummary() {
     const Options& o = run.opt;
     if (!run.best.frame)
-        return "no frame of " + std::to_string(run.captured) + " fits " + o.match +
-               " (tolerance " + std::to_string(o.tolerance) + ")";
+        return "no frame of " + std::to_string(run.captured) + " fits " + o.match + " (tolerance " +
+               std::to_string(o.tolerance) + ")";
     char text[512];
     snprintf(text, sizeof text,
-             "best frame %d at %d,%d: %ld pixels differ (tolerance %d, threshold %ld)%s", run.best.frame,
-             run.best.x, run.best.y, run.best.differing, o.tolerance, o.threshold,
+             "best frame %d at %d,%d: %ld pixels differ (tolerance %d, threshold %ld)%s",
+             run.best.frame, run.best.x, run.best.y, run.best.differing, o.tolerance, o.threshold,
              run.best.differing <= o.threshold ? "" : ": no match");
     std::string s = text;
     if (run.exact && run.captured < o.frames) s += ", exact, so no later frame was looked at";
@@ -392,7 +398,8 @@ struct ExitCheck {
         }
         printf("saver_headless: %s\n", run.summary.c_str());
         fprintf(stderr, "saver_headless: left alive after the program ended:");
-        for (const auto& o : alive) fprintf(stderr, " %s", o.c_str());
+        for (const auto& o : alive)
+            fprintf(stderr, " %s", o.c_str());
         fprintf(stderr, "\n");
         fflush(stdout);
         fflush(stderr);
@@ -436,7 +443,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "saver_headless: %s\n", run.failure.c_str());
         run.exitCode = run.failureCode;
     } else if (!run.closing) {
-        fprintf(stderr, "saver_headless: the program ended on its own at %u ms, after %d of %d frames\n",
+        fprintf(stderr,
+                "saver_headless: the program ended on its own at %u ms, after %d of %d frames\n",
                 (unsigned)endedAt, run.captured, o.frames);
         ReportProgramTexts();
         run.exitCode = kExitMisbehaved;
@@ -453,22 +461,24 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::string summary = std::to_string(run.captured) + " frames of " +
-                          (run.screen.empty() ? std::string("nothing") : run.screen) +
-                          " (desktop " + std::to_string(kDesktopWidth) + "x" +
-                          std::to_string(kDesktopHeight) + "x" + std::to_string(o.depth) + ")";
+    std::string summary = run.screen.empty()
+                              ? std::string("no frame")
+                              : std::to_string(run.captured) + " frames of " + run.screen;
+    summary += " (desktop " + std::to_string(kDesktopWidth) + "x" + std::to_string(kDesktopHeight) +
+               "x" + std::to_string(o.depth) + ")";
     if (!o.match.empty()) {
         summary += ", " + MatchSummary();
         if (run.exitCode == kExitOk && (!run.best.frame || run.best.differing > o.threshold))
             run.exitCode = kExitNoMatch;
     } else {
-        if (!o.outDir.empty()) summary += ", " + std::to_string(run.written) + " written to " + o.outDir;
+        if (!o.outDir.empty())
+            summary += ", " + std::to_string(run.written) + " written to " + o.outDir;
         if (!o.animate.empty())
             summary += ", " + std::to_string(run.animation.size()) + " animated in " + o.animate;
     }
     if (run.closing)
-        summary += "; key down after frame " + std::to_string(run.captured) + ", up after the next, WinMain returned at " +
-                   std::to_string(endedAt) + " ms";
+        summary += "; key down after frame " + std::to_string(run.captured) +
+                   ", up after the next, WinMain returned at " + std::to_string(endedAt) + " ms";
     run.summary = summary;
     run.finished = true;
     return run.exitCode;

@@ -29,7 +29,8 @@ void SkipSeparators(const uint8_t* data, size_t size, size_t* at) {
     while (*at < size) {
         uint8_t c = data[*at];
         if (c == '#') {
-            while (*at < size && data[*at] != '\n' && data[*at] != '\r') ++*at;
+            while (*at < size && data[*at] != '\n' && data[*at] != '\r')
+                ++*at;
         } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
             ++*at;
         } else {
@@ -89,8 +90,7 @@ bool ParsePpm(const uint8_t* data, size_t size, RgbImage* image, std::string* er
     ++at;
     const size_t bytesPerSample = maxval > 255 ? 2 : 1;
     const size_t samples = (size_t)w * (size_t)h * 3;
-    if (size - at < samples * bytesPerSample)
-        return Fail(error, "the PPM's pixels are cut short");
+    if (size - at < samples * bytesPerSample) return Fail(error, "the PPM's pixels are cut short");
 
     image->width = (int)w;
     image->height = (int)h;
@@ -131,7 +131,8 @@ bool DecodePng(png_structp png, png_infop info, std::vector<uint8_t>* pixels,
 
     pixels->resize((size_t)w * h * 3);
     rows->resize(h);
-    for (png_uint_32 y = 0; y < h; ++y) (*rows)[y] = &(*pixels)[(size_t)y * w * 3];
+    for (png_uint_32 y = 0; y < h; ++y)
+        (*rows)[y] = &(*pixels)[(size_t)y * w * 3];
     png_read_image(png, rows->data());
     png_read_end(png, nullptr);
     image->width = (int)w;

@@ -10,7 +10,8 @@ RgbImage Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
     RgbImage im;
     im.width = w;
     im.height = h;
-    for (int i = 0; i < w * h; ++i) im.rgb.insert(im.rgb.end(), {r, g, b});
+    for (int i = 0; i < w * h; ++i)
+        im.rgb.insert(im.rgb.end(), {r, g, b});
     return im;
 }
 
@@ -23,7 +24,8 @@ void Put(RgbImage& im, int x, int y, uint8_t r, uint8_t g, uint8_t b) {
 
 void Block(RgbImage& im, int x0, int y0, int w, int h, uint8_t r, uint8_t g, uint8_t b) {
     for (int y = y0; y < y0 + h; ++y)
-        for (int x = x0; x < x0 + w; ++x) Put(im, x, y, r, g, b);
+        for (int x = x0; x < x0 + w; ++x)
+            Put(im, x, y, r, g, b);
 }
 
 // A small stand-in for a saver frame: black with a few coloured, patterned "faces"; `step`
@@ -76,7 +78,8 @@ TEST(FrameMatch, CountingAtAPlacementStopsJustPastTheLimit) {
     RgbImage frame = Frame(0);
     RgbImage shot = Solid(100, 80, 0, 0, 100);
     Paste(shot, frame, 10, 20);
-    for (int i = 0; i < 30; ++i) Put(shot, 10 + i, 20 + 47, 200, 200, 200); // 30 pixels spoilt
+    for (int i = 0; i < 30; ++i)
+        Put(shot, 10 + i, 20 + 47, 200, 200, 200); // 30 pixels spoilt
     EXPECT_EQ(CountDiffering(shot, 10, 20, frame, 8, 1000), 30);
     EXPECT_EQ(CountDiffering(shot, 10, 20, frame, 8, 30), 30);
     EXPECT_EQ(CountDiffering(shot, 10, 20, frame, 8, 12), 13) << "stops at limit + 1";
@@ -110,7 +113,8 @@ TEST(FrameMatch, SearchFindsTheScreenInsideALargerShot) {
 TEST(FrameMatch, SearchToleratesRoundingAndASmallCoveredPatch) {
     const RgbImage frame = Frame(0);
     RgbImage shown = frame;
-    for (uint8_t& v : shown.rgb) v = (uint8_t)(v < 250 ? v + 5 : 255); // brighter widening
+    for (uint8_t& v : shown.rgb)
+        v = (uint8_t)(v < 250 ? v + 5 : 255); // brighter widening
     RgbImage shot = Solid(120, 90, 0, 0, 0);
     Paste(shot, shown, 40, 30);
     Block(shot, 40 + 30, 30 + 9, 6, 8, 255, 255, 255); // a cursor over one face

@@ -116,7 +116,8 @@ TEST(PngFiles, StillPictureReadsBackThroughLibpng) {
 }
 
 TEST(PngFiles, AnimationHoldsEveryFrameInSequenceWithItsDelay) {
-    const std::vector<RgbImage> frames = {Pattern(20, 10, 1), Pattern(20, 10, 2), Pattern(20, 10, 3)};
+    const std::vector<RgbImage> frames = {Pattern(20, 10, 1), Pattern(20, 10, 2),
+                                          Pattern(20, 10, 3)};
     const std::string path = TempPath("anim.png");
     ASSERT_TRUE(WriteAnimatedPng(path, frames, 150));
     const Bytes file = ReadAll(path);
@@ -155,7 +156,8 @@ TEST(PngFiles, AnimationHoldsEveryFrameInSequenceWithItsDelay) {
         }
     }
     ASSERT_EQ(decoded.size(), frames.size());
-    for (size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(decoded[i].rgb, frames[i].rgb) << "frame " << i;
+    for (size_t i = 0; i < frames.size(); ++i)
+        EXPECT_EQ(decoded[i].rgb, frames[i].rgb) << "frame " << i;
     std::filesystem::remove(path);
 }
 
@@ -168,10 +170,16 @@ TEST(PpmFiles, HeadersAndSampleWidthsThatConvertersWrite) {
     };
     const Case cases[] = {
         {"plain", Ppm("P6\n2 1\n255\n", {1, 2, 3, 4, 5, 6}), 2, 1, {1, 2, 3, 4, 5, 6}},
-        {"comments and odd spacing", Ppm("P6 # made by hand\n 1\t# width\n1\r\n255 ", {9, 8, 7}),
-         1, 1, {9, 8, 7}},
-        {"two bytes a sample, big-endian", Ppm("P6\n1 1\n65535\n", {0xFF, 0xFF, 0x80, 0x00, 0, 0}),
-         1, 1, {255, 128, 0}},
+        {"comments and odd spacing",
+         Ppm("P6 # made by hand\n 1\t# width\n1\r\n255 ", {9, 8, 7}),
+         1,
+         1,
+         {9, 8, 7}},
+        {"two bytes a sample, big-endian",
+         Ppm("P6\n1 1\n65535\n", {0xFF, 0xFF, 0x80, 0x00, 0, 0}),
+         1,
+         1,
+         {255, 128, 0}},
         {"small maxval scaled up", Ppm("P6\n1 1\n15\n", {15, 0, 8}), 1, 1, {255, 0, 136}},
         {"trailing bytes ignored", Ppm("P6\n1 1\n255\n", {1, 2, 3, 99}), 1, 1, {1, 2, 3}},
     };
@@ -233,12 +241,14 @@ TEST(ImageFiles, FormatIsToldByContentAndBadFilesAreNamed) {
 
     // A PNG signature over garbage: libpng's complaint, not a crash.
     const std::string broken = TempPath("broken.png");
-    WriteAll(broken, Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 1});
+    WriteAll(broken, Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D',
+                           'R', 1});
     EXPECT_FALSE(ReadImageFile(broken, &im, &error));
     EXPECT_NE(error.find(broken), std::string::npos) << error;
 
     EXPECT_FALSE(ReadImageFile(TempPath("missing.png"), &im, &error));
     EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
 
-    for (const std::string& p : {ppm, text, broken}) std::filesystem::remove(p);
+    for (const std::string& p : {ppm, text, broken})
+        std::filesystem::remove(p);
 }
