@@ -8,6 +8,16 @@
 
 #include <cstring>
 
+namespace {
+void (*surfaceOwnerRelease)() = nullptr;
+void (*surfaceOwnerReload)() = nullptr;
+} // namespace
+
+void SetSurfaceOwnerHooks(void (*release)(), void (*reload)()) {
+    surfaceOwnerRelease = release;
+    surfaceOwnerReload = reload;
+}
+
 int CDDraw::CreateSurfaces() {
     if (!dd) {
         ShowMessage("サーフェイス作成時点でDirectDrawが存在しません");
@@ -137,10 +147,13 @@ int CDDraw::Restore() {
         return 1;
     }
     // The memory cannot come back: build palette, surfaces and DirectDraw anew.
+    if (surfaceOwnerRelease) surfaceOwnerRelease();
     ReleasePalette();
     ReleaseSurfaces();
     ReleaseDirectDraw();
-    return Init();
+    if (!Init()) return 0;
+    if (surfaceOwnerReload) surfaceOwnerReload();
+    return 1;
 }
 
 HDC CDDraw::GetBackDC() {

@@ -5,6 +5,7 @@
 #include "app/framework.h"
 #include "display/cddraw.h"
 #include "display/palette.h"
+#include "images/images.h"
 #include "tests/support/fixture.h"
 #include "tests/support/text.h"
 
@@ -37,6 +38,9 @@ class DisplayTest : public HostTest {
     void SetUp() override {
         TerminateDisplay(); // whatever an earlier test of this process left behind
         HostTest::SetUp();
+        for (ImageSlot& slot : ImageSlots) slot = ImageSlot{};
+        SlotReloading = 0;
+        SetSurfaceOwnerHooks(nullptr, nullptr);
         AppState = AppStateData{};
         std::copy(kBuiltInColors.begin(), kBuiltInColors.end(), PaletteColors);
         PalettePending = 1;
@@ -44,6 +48,7 @@ class DisplayTest : public HostTest {
     // Every scenario ends as the program does: after static termination nothing of the
     // display may be left alive.
     void TearDown() override {
+        ReleaseAllSlots(); // as WM_DESTROY does in a whole run
         TerminateDisplay();
         EXPECT_EQ(DisplayObjects(), std::vector<std::string>{}) << "left alive after the scenario";
     }

@@ -420,7 +420,8 @@ TEST_F(StandInDDraw, InjectedFaultsLeaveNothingMade) {
 TEST_F(StandInDDraw, CallsOutsideTheModelAbort) {
     IDirectDraw* dd = MakeNormal();
     IDirectDrawSurface* s = Offscreen(dd, 4, 4);
-    EXPECT_DEATH(s->BltFast(0, 0, s, nullptr, 0), "IDirectDrawSurface::BltFast is not modelled");
+    EXPECT_DEATH(s->BltFast(0, 0, s, nullptr, DDBLTFAST_DESTCOLORKEY),
+                 "IDirectDrawSurface::BltFast: flags 0x2 are not modelled");
     s->Release();
     dd->Release();
 }

@@ -194,7 +194,10 @@ TEST_F(MainWindowProc, QuitKeyRequestsTheCloseOnThePress) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.quitKey) + " / " + std::to_string(c.wParam));
+        ReleaseAllSlots();
+        ResetDisplay();
         host::Reset();
+        ResetSlots();
         InitFramework();
         hwnd = StartRunning();
         SetQuitKey(c.quitKey);
@@ -223,6 +226,7 @@ TEST_F(MainWindowProc, NoSysKeyUpReachesTheDefaultHandlingAndAltEnterIsOff) {
 }
 
 TEST_F(MainWindowProc, MenuLoopSuspendsPresentationAndTheFrameButtonsEndIt) {
+    g_DDraw.ReleaseDirectDraw(); // the fake stands in for it
     g_DDraw.dd = &dd;
     EXPECT_EQ(Send(WM_ENTERMENULOOP, 0), 0);
     EXPECT_EQ(g_DDraw.paused, 1);
