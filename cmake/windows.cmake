@@ -1,6 +1,11 @@
 # The product: saver.scr, a 32-bit GUI executable with its resources.
 set(SAVER_WINDOWS_LIBS ddraw dsound d3drm dxguid winmm ole32 gdi32 user32)
 
+# windres reads the pictures the script names, but CMake scans only its #include lines:
+# without this a redrawn sprite or icon would leave the old one in saver.scr.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/saver.rc PROPERTIES OBJECT_DEPENDS
+  "${CMAKE_SOURCE_DIR}/resources/test1.bmp;${CMAKE_SOURCE_DIR}/resources/test2.ico")
+
 # saver_add_windows_program(<target> [SETTINGS NAME=VALUE ...])
 function(saver_add_windows_program target)
   cmake_parse_arguments(ARG "" "" "SETTINGS" ${ARGN})
