@@ -8,6 +8,7 @@
 #include "images/images.h"
 #include "tests/support/fixture.h"
 #include "tests/support/text.h"
+#include "tests/support/windows.h"
 
 #include <cstring>
 #include <new>
@@ -27,10 +28,6 @@ inline const std::vector<COLORREF> kBuiltInColors(PaletteColors, PaletteColors +
 inline void TerminateDisplay() {
     g_DDraw.~CDDraw();
     new (&g_DDraw) CDDraw();
-}
-
-inline LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
 class DisplayTest : public HostTest {
@@ -55,14 +52,8 @@ class DisplayTest : public HostTest {
 
     // The main window as the shell makes it before the display starts: visible, 640 x 480.
     HWND MakeMainWindow() {
-        WNDCLASSEXA wc = {};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = MainProc;
-        wc.hInstance = host::Instance();
-        wc.lpszClassName = "DisplayTest";
-        RegisterClassExA(&wc);
-        AppState.hWnd = CreateWindowExA(0, "DisplayTest", "t", WS_POPUP | WS_VISIBLE, 0, 0, 640,
-                                        480, nullptr, nullptr, host::Instance(), nullptr);
+        AppState.hWnd = testing_support::MakeWindow("DisplayTest", testing_support::PlainProc, "t",
+                                                    WS_POPUP | WS_VISIBLE, 0, 0, 640, 480);
         EXPECT_NE(AppState.hWnd, nullptr);
         return AppState.hWnd;
     }

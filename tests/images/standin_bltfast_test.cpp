@@ -1,6 +1,7 @@
 // The stand-in's fast blit, source colour keys and single lost surfaces: what the image
 // slots rely on.
 #include "tests/support/fixture.h"
+#include "tests/support/surfaces.h"
 
 #include <cstring>
 
@@ -19,15 +20,7 @@ class StandInBltFast : public HostTest {
         if (dd) dd->Release();
     }
     IDirectDrawSurface* Offscreen(int w, int h) {
-        DDSURFACEDESC d;
-        memset(&d, 0, sizeof d);
-        d.dwSize = sizeof d;
-        d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-        d.dwWidth = (DWORD)w;
-        d.dwHeight = (DWORD)h;
-        d.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
-        IDirectDrawSurface* s = nullptr;
-        EXPECT_EQ(dd->CreateSurface(&d, &s, nullptr), DD_OK);
+        IDirectDrawSurface* s = testing_support::MakeOffscreen(dd, w, h, DDSCAPS_SYSTEMMEMORY);
         made.push_back(s);
         return s;
     }

@@ -2,6 +2,7 @@
 #include "tests/shell/fake_ddraw.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/text.h"
+#include "tests/support/windows.h"
 
 #include <string>
 #include <vector>
@@ -281,12 +282,7 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 TEST_F(MainWindowProc, ListDoubleClickTakesTheSelection) {
-    WNDCLASSEXA wc = {};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = ListProc;
-    wc.hInstance = host::Instance();
-    wc.lpszClassName = "List";
-    ASSERT_NE(RegisterClassExA(&wc), 0);
+    ASSERT_NE(testing_support::RegisterWindowClass("List", ListProc), 0);
     ASSERT_NE(CreateWindowExA(0, "List", "", WS_CHILD, 0, 0, 10, 10, hwnd,
                               reinterpret_cast<HMENU>(1), host::Instance(), nullptr),
               nullptr);

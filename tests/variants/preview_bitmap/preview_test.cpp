@@ -1,6 +1,7 @@
 // PreviewBitmapName "TEST1": the preview window stretches the bitmap over its client area on
 // every paint and frees what it made each time.
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/windows.h"
 
 #include <regex>
 #include <string>
@@ -8,23 +9,13 @@
 
 namespace {
 
-LRESULT CALLBACK ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
-}
-
 class PreviewBitmap : public ShellTest {
   protected:
     // The window another program gives for the preview, and the preview run in it: painted
     // at creation and once more at 10 ms, ended when the parent goes at 20 ms.
     void RunPreviewIn(int w, int h) {
-        WNDCLASSEXA wc = {};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = ParentProc;
-        wc.hInstance = host::Instance();
-        wc.lpszClassName = "Display Settings";
-        RegisterClassExA(&wc);
-        HWND parent = CreateWindowExA(0, "Display Settings", "", WS_POPUP | WS_VISIBLE, 0, 0, w, h,
-                                      nullptr, nullptr, host::Instance(), nullptr);
+        HWND parent = testing_support::MakeWindow("Display Settings", testing_support::PlainProc,
+                                                  "", WS_POPUP | WS_VISIBLE, 0, 0, w, h);
         ASSERT_NE(parent, nullptr);
         host::SetCommandLine({"/p", std::to_string((uintptr_t)parent)});
         host::At(10, [this] {
