@@ -8,6 +8,12 @@
 
 #include <cstring>
 
+// The records DirectDraw is given carry their 32-bit sizes; those holding pointers only have
+// them in a 32-bit build.
+static_assert(sizeof(void*) != 4 || sizeof(DDSURFACEDESC) == 108, "the surface description");
+static_assert(sizeof(void*) != 4 || sizeof(DDBLTFX) == 100, "the blit effects record");
+static_assert(sizeof(DDPIXELFORMAT) == 32, "the pixel format record");
+
 namespace {
 void (*surfaceOwnerRelease)() = nullptr;
 void (*surfaceOwnerReload)() = nullptr;

@@ -11,6 +11,9 @@
 #include <memory>
 #include <new>
 
+static_assert(sizeof(void*) != 4 || sizeof(BITMAP) == 24, "GetObjectA fills 24 bytes");
+static_assert(sizeof(BITMAPINFOHEADER) == 40, "biSize 40");
+
 namespace {
 
 constexpr size_t SlotNameMax = sizeof(ImageSlot::name) - 1;
