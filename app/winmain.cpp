@@ -2,7 +2,9 @@
 #include "app/framework.h"
 #include "app/shell.h"
 #include "display/cddraw.h"
+#include "images/images.h"
 #include "input/input.h"
+#include "scene/scene.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     InitFramework();
@@ -11,18 +13,20 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // joins: if (AppState.use3D && !CD3D::Init()) return 0;
     // joins: if (!CDSound::Init()) return 0;
     InitApplication();
-    // joins: InitScene()
+    InitScene();
     RunFrameLoop();
     return 0;
 }
 
 void InitApplication() {
-    // joins: CreateWorkBuffer()
+    CreateWorkBuffer();
+    // A rebuild of the display must not leave slots holding surfaces of the old object.
+    SetSurfaceOwnerHooks(ReleaseSlotsBeforeRebuild, ReloadAllSlots);
     DetectJoysticks();
     SetFrameInterval(50);
     SetQuitKey(VK_ESCAPE);
     g_DDraw.ClearBackBuffer(0); // black
-    // joins: SetFrameProc(SceneFrame)
+    SetFrameProc(SceneFrame);
     AppState.active = 1;
 }
 

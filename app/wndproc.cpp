@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "app/shell.h"
 #include "display/cddraw.h"
+#include "images/images.h"
 #include "input/input.h"
 
 int firstMouseX = 0;
@@ -46,7 +47,7 @@ void OnPaint(HWND hwnd) {
 
 void OnDestroy() {
     // joins: CloseMedia()
-    // joins: ReleaseAllSlots()
+    ReleaseAllSlots();
     ClipCursorToWindow(0);
     PostQuitMessage(0);
 }

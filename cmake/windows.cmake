@@ -1,6 +1,11 @@
 # The product: saver.scr, a 32-bit GUI executable with its resources.
 set(SAVER_WINDOWS_LIBS ddraw dsound d3drm dxguid winmm ole32 gdi32 user32)
 
+# windres reads the pictures the script names, but CMake scans only its #include lines:
+# without this a redrawn sprite or icon would leave the old one in saver.scr.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/saver.rc PROPERTIES OBJECT_DEPENDS
+  "${CMAKE_SOURCE_DIR}/resources/test1.bmp;${CMAKE_SOURCE_DIR}/resources/test2.ico")
+
 # saver_add_windows_program(<target> [SETTINGS NAME=VALUE ...])
 function(saver_add_windows_program target)
   cmake_parse_arguments(ARG "" "" "SETTINGS" ${ARGN})
@@ -10,7 +15,10 @@ function(saver_add_windows_program target)
   target_compile_definitions(${target} PRIVATE ${defs})
   target_compile_options(${target} PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:${SAVER_CHARSET_FLAGS} ${SAVER_WARNING_FLAGS}>)
-  target_link_options(${target} PRIVATE -static -mwindows)
+  if(NOT MSVC)
+    # One self-contained executable: no mingw runtime DLLs beside the .scr.
+    target_link_options(${target} PRIVATE -static)
+  endif()
   target_link_libraries(${target} PRIVATE ${SAVER_WINDOWS_LIBS})
   set_target_properties(${target} PROPERTIES SUFFIX ".scr")
 endfunction()
@@ -28,6 +36,8 @@ foreach(src IN LISTS SAVER_E2E_HELPERS)
   add_executable(e2e_${name} WIN32 ${src})
   set_target_properties(e2e_${name} PROPERTIES OUTPUT_NAME ${name})
   target_compile_options(e2e_${name} PRIVATE ${SAVER_WARNING_FLAGS})
-  target_link_options(e2e_${name} PRIVATE -static)
+  if(NOT MSVC)
+    target_link_options(e2e_${name} PRIVATE -static)
+  endif()
   target_link_libraries(e2e_${name} PRIVATE user32 gdi32)
 endforeach()

@@ -9,6 +9,7 @@
 #include <cstring>
 
 static_assert(sizeof(DDCAPS) == 380, "the DirectX 6 capability record");
+static_assert(sizeof(void*) != 4 || sizeof(CDDraw) == 22 * 4, "every field 32 bits wide");
 
 CDDraw::CDDraw()
     : dd(nullptr), primary(nullptr), back(nullptr), clipper(nullptr), palette(nullptr),

@@ -62,5 +62,10 @@ public:
 
 extern CDDraw g_DDraw;
 
+// Surfaces made on dd but held outside this object (the image slots) must not outlive it: a
+// rebuild in CDDraw::Restore calls release while the old DirectDraw object still exists, and
+// reload once CDDraw::Init has made the new one. Either may be none.
+void SetSurfaceOwnerHooks(void (*release)(), void (*reload)());
+
 // DirectDrawEnumerateA callback of CDDraw::Init; the context is the CDDraw object.
 BOOL WINAPI DDEnumCallback(GUID* guid, LPSTR description, LPSTR name, LPVOID context);

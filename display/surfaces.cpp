@@ -8,6 +8,22 @@
 
 #include <cstring>
 
+// The records DirectDraw is given carry their 32-bit sizes; those holding pointers only have
+// them in a 32-bit build.
+static_assert(sizeof(void*) != 4 || sizeof(DDSURFACEDESC) == 108, "the surface description");
+static_assert(sizeof(void*) != 4 || sizeof(DDBLTFX) == 100, "the blit effects record");
+static_assert(sizeof(DDPIXELFORMAT) == 32, "the pixel format record");
+
+namespace {
+void (*surfaceOwnerRelease)() = nullptr;
+void (*surfaceOwnerReload)() = nullptr;
+} // namespace
+
+void SetSurfaceOwnerHooks(void (*release)(), void (*reload)()) {
+    surfaceOwnerRelease = release;
+    surfaceOwnerReload = reload;
+}
+
 int CDDraw::CreateSurfaces() {
     if (!dd) {
         ShowMessage("サーフェイス作成時点でDirectDrawが存在しません");
@@ -137,10 +153,13 @@ int CDDraw::Restore() {
         return 1;
     }
     // The memory cannot come back: build palette, surfaces and DirectDraw anew.
+    if (surfaceOwnerRelease) surfaceOwnerRelease();
     ReleasePalette();
     ReleaseSurfaces();
     ReleaseDirectDraw();
-    return Init();
+    if (!Init()) return 0;
+    if (surfaceOwnerReload) surfaceOwnerReload();
+    return 1;
 }
 
 HDC CDDraw::GetBackDC() {

@@ -16,7 +16,7 @@ constexpr uint32_t SbmMagic = 0x004D4253; // "SBM\0" read little-endian
 // Limits that keep a hostile header from asking for absurd memory. Real pictures are a few
 // hundred pixels a side.
 constexpr int32_t SbmMaxSide = 1 << 14;
-constexpr size_t SbmMaxPixelBytes = (size_t)64 << 20; // padded rows, stride x height
+constexpr size_t SbmMaxPixelBytes = (size_t)64 << 20;  // padded rows, stride x height
 constexpr size_t SbmMaxStreamBytes = (size_t)64 << 20; // the three streams together
 
 enum SbmResult {

@@ -6,6 +6,7 @@ set -euo pipefail
 
 PACKAGES=(
   g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev          # host build and tests
+  zlib1g-dev libpng-dev                                              # the headless runner's PNGs
   clang libclang-rt-14-dev                                           # fuzzers
   g++-mingw-w64-i686 mingw-w64-i686-dev binutils-mingw-w64-i686      # Windows build
   wine wine32:i386                                                   # running it

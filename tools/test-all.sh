@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the three presets (windows, host, asan) and runs every test: ctest on host and asan,
-# then the end-to-end checks of the Windows build under Wine (e2e/run.sh). Installs what is
-# missing first (tools/install-deps.sh). Every stage runs even when an earlier one failed, unless
+# the fuzz targets for a bounded time, then the end-to-end checks of the Windows build under
+# Wine (e2e/run.sh). Installs what is missing first (tools/install-deps.sh). Every stage runs even when an earlier one failed, unless
 # it needs that one's build; the last line sums up all tests, and the exit code is 1 when
 # anything failed.
 set -u -o pipefail
@@ -74,6 +74,14 @@ for preset in host asan; do
     broken "test-$preset"
   fi
 done
+
+# The decoders under libFuzzer for a few seconds each; any crash fails the run.
+if stage fuzz tools/fuzz/run.sh; then
+  passed=$((passed + 1))
+  summary+=("fuzz: ok")
+else
+  broken fuzz
+fi
 
 if [ -n "${built[windows]:-}" ]; then
   stage e2e e2e/run.sh

@@ -13,5 +13,5 @@ check_harness_texts() {
   send_keys say.exe Escape
   wait_exit say || return
   expect_eq "exit code" 0 "$RUN_EXIT"
-  expect_eq "debugger output" "$(cp932_escaped "$text"$'\n')" "$(debug_lines say)"
+  expect_debug_output say "$text"$'\n'
 }

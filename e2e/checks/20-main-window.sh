@@ -12,7 +12,7 @@ expect_main_window() {
   local sw=${E2E_SCREEN%x*} sh=${E2E_SCREEN#*x}
   expect_eq "title" "Untitled" "$(field "$1" title)"
   expect_bits "style" "$(field "$1" style)" $((WS_POPUP | WS_VISIBLE)) $((WS_CHILD | WS_FRAMES))
-  expect_bits "extended style" "$(field "$1" exstyle)" $WS_EX_APPWINDOW 0
+  expect_bits "extended style" "$(field "$1" exstyle)" "$WS_EX_APPWINDOW" 0
   expect_eq "rectangle" "$(((sw - 640) / 2)),$(((sh - 480) / 2)),$(((sw + 640) / 2)),$(((sh + 480) / 2))" \
     "$(field "$1" rect)"
 }

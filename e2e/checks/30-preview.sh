@@ -1,4 +1,4 @@
-# /p HWND: a preview child window inside the given window, for as long as that window lives.
+# The preview, /p HWND: a child window inside the given window, for as long as that window lives.
 
 PARENT_SIZE=(333 222) # an outer size no default could produce by chance
 

@@ -52,6 +52,26 @@ expect_bits() {
   return 0
 }
 
+# expect_debug_output ID TEXT...: the program wrote exactly these texts (UTF-8 here, so many
+# OutputDebugStringA calls with their CP932 bytes there; "\n" where the program writes one) to the
+# debugger, in this order.
+expect_debug_output() {
+  local id=$1 want="" got line text
+  shift
+  for text in "$@"; do
+    line=$(cp932_escaped "$text") || { check_fail "not CP932: $text"; return 0; }
+    want+="$line"$'\n'
+  done
+  got=$(debug_lines "$id")
+  [ -n "$got" ] && got+=$'\n'
+  if [ "$want" == "$got" ]; then
+    check_note "$id debugger output \"$(paste -sd'|' <<<"${got%$'\n'}")\""
+  else
+    check_fail "$id debugger output: expected \"$(paste -sd'|' <<<"${want%$'\n'}")\"," \
+      "saw \"$(paste -sd'|' <<<"${got%$'\n'}")\""
+  fi
+}
+
 # expect_no_window ID: the program showed no window.
 expect_no_window() {
   local shown

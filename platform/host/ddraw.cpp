@@ -229,6 +229,8 @@ struct Surface : Object, IDirectDrawSurface {
     std::shared_ptr<PixelBuffer> gdiMemory; // a chain's front: the memory GDI draws on
     Clipper* clipper = nullptr;
     Palette* palette = nullptr;
+    bool hasSrcKey = false; // SetColorKey(DDCKEY_SRCBLT)
+    DDCOLORKEY srcKey = {0, 0};
 
     std::string Name() const { return "surf#" + std::to_string(serial); }
     void Ref() { ++refs; }
@@ -319,9 +321,8 @@ struct Surface : Object, IDirectDrawSurface {
     }
     HRESULT Blt(LPRECT dest, LPDIRECTDRAWSURFACE src, LPRECT srcRect, DWORD flags,
                 LPDDBLTFX fx) override;
-    HRESULT BltFast(DWORD, DWORD, LPDIRECTDRAWSURFACE, LPRECT, DWORD) override {
-        Fatal("IDirectDrawSurface::BltFast is not modelled");
-    }
+    HRESULT BltFast(DWORD x, DWORD y, LPDIRECTDRAWSURFACE src, LPRECT srcRect,
+                    DWORD trans) override;
     HRESULT Flip(LPDIRECTDRAWSURFACE target, DWORD flags) override;
     HRESULT GetAttachedSurface(LPDDSCAPS caps, LPDIRECTDRAWSURFACE* out) override;
     HRESULT GetDC(HDC* out) override;
@@ -333,9 +334,7 @@ struct Surface : Object, IDirectDrawSurface {
     HRESULT Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD flags, HANDLE event) override;
     HRESULT Unlock(LPVOID bits) override;
     HRESULT SetClipper(LPDIRECTDRAWCLIPPER clipper) override;
-    HRESULT SetColorKey(DWORD, LPDDCOLORKEY) override {
-        Fatal("IDirectDrawSurface::SetColorKey is not modelled");
-    }
+    HRESULT SetColorKey(DWORD flags, LPDDCOLORKEY key) override;
     HRESULT SetPalette(LPDIRECTDRAWPALETTE palette) override;
 };
 
@@ -702,6 +701,51 @@ HRESULT Surface::Blt(LPRECT dest, LPDIRECTDRAWSURFACE srcIface, LPRECT srcRect, 
     return DD_OK;
 }
 
+// A fast copy without stretching or clipping: both rectangles must lie inside their
+// surfaces. With DDBLTFAST_SRCCOLORKEY, source pixels inside the source's DDCKEY_SRCBLT range
+// are left out; a source without a key is copied whole.
+HRESULT Surface::BltFast(DWORD x, DWORD y, LPDIRECTDRAWSURFACE srcIface, LPRECT srcRect,
+                         DWORD trans) {
+    Guard g(host::Lock());
+    Record("IDirectDrawSurface::BltFast(%u, %u, %s, %s, %#x)", x, y, SurfName(srcIface).c_str(),
+           RectText(srcRect).c_str(), trans);
+    if (Orphan("IDirectDrawSurface::BltFast")) return DDERR_SURFACELOST;
+    HRESULT hr;
+    if (FailingHr("IDirectDrawSurface::BltFast", &hr)) return hr;
+    const DWORD known = DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT;
+    if (trans & ~known)
+        Fatal("IDirectDrawSurface::BltFast: flags %#x are not modelled", trans & ~known);
+    if (!srcIface) return DDERR_INVALIDPARAMS;
+    Surface* src = FindSurface(srcIface);
+    if (!src) return DDERR_INVALIDOBJECT;
+    if (src->Orphan("IDirectDrawSurface::BltFast")) return DDERR_SURFACELOST;
+    if (clipper)
+        Fatal("IDirectDrawSurface::BltFast onto %s, which has a clipper, is not modelled",
+              Name().c_str());
+    if (lost || src->lost) return DDERR_SURFACELOST;
+    if (Busy() || src->Busy()) return DDERR_SURFACEBUSY;
+
+    RECT sr = srcRect ? *srcRect : RECT{0, 0, src->Width(), src->Height()};
+    if (!Inside(sr, src->Width(), src->Height())) return DDERR_INVALIDRECT;
+    long long w = sr.right - sr.left, h = sr.bottom - sr.top;
+    if ((long long)x + w > Width() || (long long)y + h > Height()) return DDERR_INVALIDRECT;
+    if (src->buf->bpp != buf->bpp) return DDERR_INVALIDPIXELFORMAT;
+
+    bool keyed = (trans & DDBLTFAST_SRCCOLORKEY) && src->hasSrcKey;
+    PixelBuffer copy = src == this ? *buf : PixelBuffer(0, 0, 8);
+    const PixelBuffer& from = src == this ? copy : *src->buf;
+    for (long long row = 0; row < h; ++row) {
+        for (long long col = 0; col < w; ++col) {
+            uint32_t v = from.Read((int)(sr.left + col), (int)(sr.top + row));
+            if (keyed && v >= src->srcKey.dwColorSpaceLowValue &&
+                v <= src->srcKey.dwColorSpaceHighValue)
+                continue;
+            buf->Write((int)(x + col), (int)(y + row), v);
+        }
+    }
+    return DD_OK;
+}
+
 HRESULT Surface::Flip(LPDIRECTDRAWSURFACE target, DWORD flags) {
     Guard g(host::Lock());
     Record("IDirectDrawSurface::Flip(%s, %#x)", SurfName(target).c_str(), flags);
@@ -874,6 +918,25 @@ HRESULT Surface::SetClipper(LPDIRECTDRAWCLIPPER iface) {
     if (c) c->Ref();
     if (clipper) clipper->Unref();
     clipper = c;
+    return DD_OK;
+}
+
+HRESULT Surface::SetColorKey(DWORD flags, LPDDCOLORKEY key) {
+    Guard g(host::Lock());
+    char keyText[48] = "0";
+    if (key)
+        snprintf(keyText, sizeof keyText, "{%#x, %#x}", key->dwColorSpaceLowValue,
+                 key->dwColorSpaceHighValue);
+    Record("IDirectDrawSurface::SetColorKey(%#x, %s)", flags, keyText);
+    if (Orphan("IDirectDrawSurface::SetColorKey")) return DDERR_SURFACELOST;
+    HRESULT hr;
+    if (FailingHr("IDirectDrawSurface::SetColorKey", &hr)) return hr;
+    if (flags != DDCKEY_SRCBLT)
+        Fatal("IDirectDrawSurface::SetColorKey: flags %#x are not modelled", flags);
+    if (lost) return DDERR_SURFACELOST;
+    // A null key takes the key away.
+    hasSrcKey = key != nullptr;
+    srcKey = key ? *key : DDCOLORKEY{0, 0};
     return DD_OK;
 }
 
@@ -1102,6 +1165,18 @@ std::string ObjectName(const void* p) {
     if (Palette* pal = FindPalette(static_cast<const IDirectDrawPalette*>(p))) return pal->Name();
     if (DirectDrawObject* o = FindDirectDraw(p)) return o->Name();
     return HandleName(p);
+}
+
+void LoseSurface(IDirectDrawSurface* surface) {
+    Guard g(host::Lock());
+    SurfaceOrDie(surface, "LoseSurface")->lost = true;
+}
+
+bool SurfaceSourceKey(IDirectDrawSurface* surface, DDCOLORKEY* key) {
+    Guard g(host::Lock());
+    Surface* s = SurfaceOrDie(surface, "SurfaceSourceKey");
+    if (key) *key = s->srcKey;
+    return s->hasSrcKey;
 }
 
 void TakeDisplay() {

@@ -32,13 +32,3 @@ int WINAPI SelectClipRgn(HDC dc, HRGN region);
 int WINAPI SetROP2(HDC dc, int mode);
 COLORREF WINAPI SetPixel(HDC dc, int x, int y, COLORREF color);
 COLORREF WINAPI GetPixel(HDC dc, int x, int y);
-
-// Bitmaps and memory device contexts (the preview window's optional picture).
-#define SRCCOPY 0x00CC0020
-HBITMAP WINAPI LoadBitmapA(HINSTANCE instance, LPCSTR name);
-HDC WINAPI CreateCompatibleDC(HDC dc);
-BOOL WINAPI DeleteDC(HDC dc);
-HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object);
-int WINAPI GetObjectA(HANDLE object, int bytes, LPVOID out);
-BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY,
-                       int srcWidth, int srcHeight, DWORD rop);

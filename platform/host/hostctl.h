@@ -186,6 +186,17 @@ void GiveBackDisplay();
 // program has to make new ones.
 void SetSurfaceRestoreFails(bool fails);
 
+// BltFast ("IDirectDrawSurface::BltFast(x, y, surf#3, {0, 0, 32, 32}, 0x11)") copies without
+// clipping: a source rectangle outside the source or a destination outside the destination is
+// refused with DDERR_INVALIDRECT. DDBLTFAST_SRCCOLORKEY leaves out source pixels inside the
+// source's DDCKEY_SRCBLT range; a source without a key is copied whole.
+//
+// One surface loses its memory (as after a driver reset): its calls fail with
+// DDERR_SURFACELOST until Restore.
+void LoseSurface(IDirectDrawSurface* surface);
+// The source colour key set with SetColorKey(DDCKEY_SRCBLT); false when none is set.
+bool SurfaceSourceKey(IDirectDrawSurface* surface, DDCOLORKEY* key);
+
 // Misuse is journaled as a line starting "host: ", e.g. a surface used after the DirectDraw
 // object that made it was released (the call then fails with DDERR_SURFACELOST).
 //

@@ -1,27 +1,16 @@
 // The stand-in's window manager where it is subtle: message order on creation, activation
 // and destruction, the queue's order, blocking calls with scheduled actions, the modal box.
 #include "tests/support/fixture.h"
+#include "tests/support/windows.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+using testing_support::PaintingProc;
+using testing_support::PlainProc;
+
 namespace {
-
-LRESULT CALLBACK PlainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
-}
-
-// A procedure that handles WM_PAINT itself, as the saver's do.
-LRESULT CALLBACK PaintingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_PAINT) {
-        PAINTSTRUCT ps;
-        BeginPaint(hwnd, &ps);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
-}
 
 std::string Msg(HWND hwnd, UINT msg, const std::string& wParam, const std::string& lParam) {
     char buf[160];
@@ -44,12 +33,7 @@ class StandInWindows : public HostTest {
         Register("Plain", PlainProc);
     }
     void Register(const char* name, WNDPROC proc) {
-        WNDCLASSEXA wc = {};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = proc;
-        wc.hInstance = host::Instance();
-        wc.lpszClassName = name;
-        ASSERT_NE(RegisterClassExA(&wc), 0);
+        ASSERT_NE(testing_support::RegisterWindowClass(name, proc), 0);
     }
     HWND Create(DWORD style, int x, int y, int w, int h, HWND parent = nullptr,
                 const char* cls = "Test") {

@@ -5,8 +5,10 @@
 #include "app/framework.h"
 #include "display/cddraw.h"
 #include "display/palette.h"
+#include "images/images.h"
 #include "tests/support/fixture.h"
 #include "tests/support/text.h"
+#include "tests/support/windows.h"
 
 #include <cstring>
 #include <new>
@@ -28,15 +30,14 @@ inline void TerminateDisplay() {
     new (&g_DDraw) CDDraw();
 }
 
-inline LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
-}
-
 class DisplayTest : public HostTest {
   protected:
     void SetUp() override {
         TerminateDisplay(); // whatever an earlier test of this process left behind
         HostTest::SetUp();
+        for (ImageSlot& slot : ImageSlots) slot = ImageSlot{};
+        SlotReloading = 0;
+        SetSurfaceOwnerHooks(nullptr, nullptr);
         AppState = AppStateData{};
         std::copy(kBuiltInColors.begin(), kBuiltInColors.end(), PaletteColors);
         PalettePending = 1;
@@ -44,20 +45,15 @@ class DisplayTest : public HostTest {
     // Every scenario ends as the program does: after static termination nothing of the
     // display may be left alive.
     void TearDown() override {
+        ReleaseAllSlots(); // as WM_DESTROY does in a whole run
         TerminateDisplay();
         EXPECT_EQ(DisplayObjects(), std::vector<std::string>{}) << "left alive after the scenario";
     }
 
     // The main window as the shell makes it before the display starts: visible, 640 x 480.
     HWND MakeMainWindow() {
-        WNDCLASSEXA wc = {};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = MainProc;
-        wc.hInstance = host::Instance();
-        wc.lpszClassName = "DisplayTest";
-        RegisterClassExA(&wc);
-        AppState.hWnd = CreateWindowExA(0, "DisplayTest", "t", WS_POPUP | WS_VISIBLE, 0, 0, 640,
-                                        480, nullptr, nullptr, host::Instance(), nullptr);
+        AppState.hWnd = testing_support::MakeWindow("DisplayTest", testing_support::PlainProc, "t",
+                                                    WS_POPUP | WS_VISIBLE, 0, 0, 640, 480);
         EXPECT_NE(AppState.hWnd, nullptr);
         return AppState.hWnd;
     }

@@ -27,6 +27,7 @@ class DisplayInShell : public DisplayTest {
 };
 
 TEST_F(DisplayInShell, ARunPresentsBlackFramesAndLeavesNothingBehindAfterTermination) {
+    host::RemoveBitmapResource("TEST1"); // no sprites: the frames stay black
     host::SetDesktop(1024, 768, 16);
     host::SetCommandLine({"/s"});
     host::At(1000, [] {
@@ -78,6 +79,7 @@ TEST_F(DisplayInShell, ReactivationAfterTheDisplayWasTakenRestoresTheSurfaces) {
     EXPECT_EQ(Count("IDirectDrawSurface::Restore()"), 2);
     EXPECT_EQ(g_DDraw.primary, primary);
     host::WriteSurfacePixel(g_DDraw.back, 1, 1, 0xBEEF);
+    AppState.frameProc = nullptr; // the presentation alone, no scene drawn over the pixel
     EXPECT_EQ(RunFrame(), 1);
     EXPECT_EQ(host::ScreenImage().Pixel(1, 1), 0xBEEFu); // presenting works again
 }
@@ -95,8 +97,9 @@ TEST_F(DisplayInShell, ReactivationRebuildsTheDisplayWhenItsMemoryCannotComeBack
                                            u8"現在のディスプレイモードは16bitカラーです\n",
                                            u8"16bitカラーで起動します\n"}));
     EXPECT_TRUE(Messages().empty());
-    EXPECT_EQ(DisplayObjects(),
-              (std::vector<std::string>{"DirectDraw#2", "Region#2", "Surface#3", "Surface#4"}));
+    // The new primary and back buffer, and the work buffer made again on the new object.
+    EXPECT_EQ(DisplayObjects(), (std::vector<std::string>{"DirectDraw#2", "Region#2", "Surface#4",
+                                                          "Surface#5", "Surface#6"}));
     EXPECT_TRUE(IsWindow(AppState.hWnd));
 }
 
@@ -125,7 +128,7 @@ TEST_F(DisplayInShell, PaletteRealisationBuildsANewPaletteFromTheStoredColours) 
                                         "IDirectDraw::CreatePalette(0x4)",
                                         "IDirectDrawSurface::SetPalette(ddpal#2)"}));
     EXPECT_EQ(host::ScreenImage().palette[100].peBlue, 3);
-    EXPECT_EQ(DisplayObjects().size(), 5u); // dd, two surfaces, region, one palette
+    EXPECT_EQ(DisplayObjects().size(), 6u); // dd, two surfaces, work buffer, region, one palette
 }
 
 TEST_F(DisplayInShell, APaletteThatCannotBeRebuiltClosesTheWindow) {

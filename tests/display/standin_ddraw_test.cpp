@@ -1,5 +1,7 @@
 // The stand-in's DirectDraw and GDI model: what the display code relies on.
 #include "tests/support/fixture.h"
+#include "tests/support/surfaces.h"
+#include "tests/support/windows.h"
 
 #include <cstring>
 
@@ -15,16 +17,7 @@ class StandInDDraw : public HostTest {
         return dd;
     }
     IDirectDrawSurface* Offscreen(IDirectDraw* dd, int w, int h) {
-        DDSURFACEDESC d;
-        memset(&d, 0, sizeof d);
-        d.dwSize = sizeof d;
-        d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-        d.dwWidth = (DWORD)w;
-        d.dwHeight = (DWORD)h;
-        d.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
-        IDirectDrawSurface* s = nullptr;
-        EXPECT_EQ(dd->CreateSurface(&d, &s, nullptr), DD_OK);
-        return s;
+        return testing_support::MakeOffscreen(dd, w, h);
     }
     IDirectDrawSurface* Primary(IDirectDraw* dd) {
         DDSURFACEDESC d;
@@ -420,33 +413,18 @@ TEST_F(StandInDDraw, InjectedFaultsLeaveNothingMade) {
 TEST_F(StandInDDraw, CallsOutsideTheModelAbort) {
     IDirectDraw* dd = MakeNormal();
     IDirectDrawSurface* s = Offscreen(dd, 4, 4);
-    EXPECT_DEATH(s->BltFast(0, 0, s, nullptr, 0), "IDirectDrawSurface::BltFast is not modelled");
+    EXPECT_DEATH(s->BltFast(0, 0, s, nullptr, DDBLTFAST_DESTCOLORKEY),
+                 "IDirectDrawSurface::BltFast: flags 0x2 are not modelled");
     s->Release();
     dd->Release();
-}
-
-LRESULT CALLBACK PaintingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_PAINT) {
-        PAINTSTRUCT ps;
-        BeginPaint(hwnd, &ps);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
 // Exclusive mode, flip chains and clippers need a window.
 class StandInDDrawWindowed : public StandInDDraw {
   protected:
     HWND MakeWindow(DWORD style, int x, int y, int w, int h) {
-        WNDCLASSEXA wc = {};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = PaintingProc;
-        wc.hInstance = host::Instance();
-        wc.lpszClassName = "DDrawTest";
-        RegisterClassExA(&wc);
-        return CreateWindowExA(0, "DDrawTest", "t", style, x, y, w, h, nullptr, nullptr,
-                               host::Instance(), nullptr);
+        return testing_support::MakeWindow("DDrawTest", testing_support::PaintingProc, "t", style,
+                                           x, y, w, h);
     }
     IDirectDraw* MakeExclusive(HWND wnd, DWORD flags = DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN) {
         IDirectDraw* dd = nullptr;

@@ -46,7 +46,9 @@ struct RunCase {
     uint8_t value;
 };
 
-void PrintTo(const RunCase& c, std::ostream* os) { *os << "byte " << (int)c.byte; }
+void PrintTo(const RunCase& c, std::ostream* os) {
+    *os << "byte " << (int)c.byte;
+}
 
 class SbmRunByte : public ::testing::TestWithParam<RunCase> {};
 
@@ -78,7 +80,8 @@ TEST(SbmDecode, FourByOneOfThreeSingleRunsIsFourLightGreyPixels) {
     EXPECT_EQ(im.height, 1);
     EXPECT_EQ(im.stride, 12u);
     EXPECT_EQ(im.pixelBytes, 12u);
-    for (int x = 0; x < 4; ++x) EXPECT_EQ(PixelAt(im, x, 0), "248,248,248") << "pixel " << x;
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(PixelAt(im, x, 0), "248,248,248") << "pixel " << x;
 }
 
 TEST(SbmDecode, RunsCrossRowEndsBottomRowFirst) {
@@ -115,7 +118,9 @@ struct SizeCase {
     size_t stride;
 };
 
-void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.width << "x" << c.height; }
+void PrintTo(const SizeCase& c, std::ostream* os) {
+    *os << c.width << "x" << c.height;
+}
 
 class SbmRowPadding : public ::testing::TestWithParam<SizeCase> {};
 
@@ -230,12 +235,13 @@ TEST(SbmHeader, StreamLimitIsExact) {
 }
 
 TEST(SbmFormat, AnyOtherMagicIsNotSbm) {
-    const uint8_t magics[][4] = {
-        {'B', 'M', 0x36, 0x00}, {'S', 'B', 'M', ' '}, {'s', 'b', 'm', 0x00},
-        {0x00, 'M', 'B', 'S'},  {'S', 'B', 'M', 0x01}, {0x00, 0x00, 0x00, 0x00}};
+    const uint8_t magics[][4] = {{'B', 'M', 0x36, 0x00}, {'S', 'B', 'M', ' '},
+                                 {'s', 'b', 'm', 0x00},  {0x00, 'M', 'B', 'S'},
+                                 {'S', 'B', 'M', 0x01},  {0x00, 0x00, 0x00, 0x00}};
     for (const auto& m : magics) {
         SbmFile f = Solid(4, 1, 0xFB);
-        for (int i = 0; i < 4; ++i) f.magic[i] = m[i];
+        for (int i = 0; i < 4; ++i)
+            f.magic[i] = m[i];
         SbmImage im;
         EXPECT_EQ(Decode(BuildSbm(f), &im), SbmNotSbm)
             << "magic " << (int)m[0] << " " << (int)m[1] << " " << (int)m[2] << " " << (int)m[3];
@@ -256,7 +262,9 @@ struct BrokenCase {
     ByteVector file;
 };
 
-void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const BrokenCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 BrokenCase Truncated(const char* what, ByteVector file, size_t size) {
     file.resize(size);
@@ -284,30 +292,31 @@ const ByteVector kGood = BuildSbm(Solid(4, 2, 0xFF)); // 27 bytes: header and th
 
 INSTANTIATE_TEST_SUITE_P(
     Files, SbmMalformedFile,
-    ::testing::Values(
-        Truncated("magic alone", kGood, 4), Truncated("header one byte short", kGood, 23),
-        Truncated("header without streams", kGood, 24),
-        Truncated("red stream one byte short", kGood, 26),
-        WithField("zero width", kGood, kWidth, 0), WithField("zero height", kGood, kHeight, 0),
-        WithField("negative width", kGood, kWidth, -4),
-        WithField("negative height", kGood, kHeight, -2),
-        WithField("most negative width", kGood, kWidth, INT_MIN),
-        WithField("width over the limit", kGood, kWidth, SbmMaxSide + 1),
-        WithField("height over the limit", kGood, kHeight, SbmMaxSide + 1),
-        WithField("largest width", kGood, kWidth, INT_MAX),
-        WithField("square of the largest side", WithField("", kGood, kWidth, SbmMaxSide).file,
-                  kHeight, SbmMaxSide),
-        WithField("negative blue length", kGood, kBlueLength, -1),
-        WithField("negative green length", kGood, kGreenLength, -1),
-        WithField("negative red length", kGood, kRedLength, INT_MIN),
-        WithField("blue length past the file", kGood, kBlueLength, 2),
-        WithField("red length past the file", kGood, kRedLength, 1000),
-        WithField("lengths whose 32-bit sum wraps",
-                  WithField("", WithField("", kGood, kBlueLength, INT_MAX).file, kGreenLength,
-                            INT_MAX)
-                      .file,
-                  kRedLength, 3),
-        WithField("streams over the limit", kGood, kBlueLength, INT_MAX)));
+    ::testing::Values(Truncated("magic alone", kGood, 4),
+                      Truncated("header one byte short", kGood, 23),
+                      Truncated("header without streams", kGood, 24),
+                      Truncated("red stream one byte short", kGood, 26),
+                      WithField("zero width", kGood, kWidth, 0),
+                      WithField("zero height", kGood, kHeight, 0),
+                      WithField("negative width", kGood, kWidth, -4),
+                      WithField("negative height", kGood, kHeight, -2),
+                      WithField("most negative width", kGood, kWidth, INT_MIN),
+                      WithField("width over the limit", kGood, kWidth, SbmMaxSide + 1),
+                      WithField("height over the limit", kGood, kHeight, SbmMaxSide + 1),
+                      WithField("largest width", kGood, kWidth, INT_MAX),
+                      WithField("square of the largest side",
+                                WithField("", kGood, kWidth, SbmMaxSide).file, kHeight, SbmMaxSide),
+                      WithField("negative blue length", kGood, kBlueLength, -1),
+                      WithField("negative green length", kGood, kGreenLength, -1),
+                      WithField("negative red length", kGood, kRedLength, INT_MIN),
+                      WithField("blue length past the file", kGood, kBlueLength, 2),
+                      WithField("red length past the file", kGood, kRedLength, 1000),
+                      WithField("lengths whose 32-bit sum wraps",
+                                WithField("", WithField("", kGood, kBlueLength, INT_MAX).file,
+                                          kGreenLength, INT_MAX)
+                                    .file,
+                                kRedLength, 3),
+                      WithField("streams over the limit", kGood, kBlueLength, INT_MAX)));
 
 TEST(SbmMessages, LoaderTextsAreCp932) {
     EXPECT_EQ(std::string(SbmNotSbmMessage), Cp932(u8"SBM[%s]はSBM形式ではありません。\n"));

@@ -1,27 +1,14 @@
 // The cursor: ClipCursorToWindow, and PollCursor in client coordinates held inside the
 // display mode.
 #include "tests/input/input_fixture.h"
-
-namespace {
-
-LRESULT CALLBACK PlainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
-}
-
-} // namespace
+#include "tests/support/windows.h"
 
 class Cursor : public InputTest {
   protected:
     // A borderless window whose client area starts at (left, top) on the screen.
     HWND Window(int left, int top, int width, int height) {
-        WNDCLASSEXA wc = {};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = PlainProc;
-        wc.hInstance = host::Instance();
-        wc.lpszClassName = "Cursor test";
-        RegisterClassExA(&wc);
-        HWND hwnd = CreateWindowExA(0, "Cursor test", "", WS_POPUP | WS_VISIBLE, left, top, width,
-                                    height, nullptr, nullptr, host::Instance(), nullptr);
+        HWND hwnd = testing_support::MakeWindow("Cursor test", testing_support::PlainProc, "",
+                                                WS_POPUP | WS_VISIBLE, left, top, width, height);
         EXPECT_NE(hwnd, nullptr);
         return hwnd;
     }

@@ -7,6 +7,7 @@ class ShellDeviceCalls : public ShellTest {};
 
 TEST_F(ShellDeviceCalls, StartUpProbesBothJoysticks) {
     StartMainWindow();
+    GiveDirectDraw();
     host::ClearJournal();
     InitApplication();
     EXPECT_EQ(Lines("joyGetNumDevs(").size(), 2u);

@@ -98,9 +98,13 @@ TEST_F(FrameDriver, PacingKeepsTheScheduleCatchesUpAndDropsFrames) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ReleaseAllSlots();
+        ResetDisplay();
         host::Reset();
+        ResetSlots();
         InitFramework();
         ASSERT_NE(StartMainWindow(), nullptr);
+        GiveDirectDraw();
         InitApplication();
         SetFrameInterval(c.interval);
         SetFrameProc(ScriptedFrame);
@@ -173,7 +177,7 @@ TEST_F(FrameDriver, WmQuitEndsRunFrameAtOnceAndLeavesTheRestQueued) {
 TEST_F(FrameDriver, RunFrameRunsTheFrameAfterTheQueueIsEmptyAndSkipsAMissingCallback) {
     HWND w = StartRunning();
     PostMessageA(w, WM_USER, 0, 0);
-    ASSERT_EQ(AppState.frameProc, nullptr);
+    AppState.frameProc = nullptr; // a program that registered none
     EXPECT_EQ(RunFrame(), 1) << "no frame callback: the frame is skipped, not called";
 
     SetFrameProc(CountingFrame);
@@ -204,6 +208,7 @@ TEST_F(FrameDriver, InactiveRunFrameWaitsForTheMessageThatActivatesAgain) {
     EXPECT_EQ(Lines("WaitMessage()").size(), 2u);
     EXPECT_TRUE(host::DebugOutput().empty()) << "the surfaces were intact";
     EXPECT_EQ(primary.isLostCalls, 1);
+    g_DDraw.primary = nullptr; // the fake ends with this scope
 }
 
 TEST_F(FrameDriver, AFrameThatRequestsTheCloseIsTheLast) {

@@ -5,6 +5,7 @@
 #include "app/framework.h"
 #include "app/shell.h"
 #include "display/cddraw.h"
+#include "images/images.h"
 #include "tests/support/fixture.h"
 
 #include <cstdio>
@@ -20,8 +21,26 @@ class ShellTest : public HostTest {
         firstMouseX = 0;
         firstMouseY = 0;
         ResetDisplay();
+        ResetSlots();
     }
-    void TearDown() override { ResetDisplay(); }
+    void TearDown() override {
+        ReleaseAllSlots();
+        ResetDisplay();
+    }
+
+    // Empty image slots and no rebuild hooks, as at process start.
+    static void ResetSlots() {
+        for (ImageSlot& slot : ImageSlots) slot = ImageSlot{};
+        SlotReloading = 0;
+        SetSurfaceOwnerHooks(nullptr, nullptr);
+    }
+
+    // A DirectDraw object at the normal level, all the shell's start-up needs of the display
+    // (InitApplication makes the work buffer on it); no surfaces, not ready.
+    static void GiveDirectDraw() {
+        ASSERT_EQ(DirectDrawCreate(nullptr, &g_DDraw.dd, nullptr), DD_OK);
+        ASSERT_EQ(g_DDraw.dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
+    }
 
     // Releases what the display object holds, as static termination does, and starts a new
     // one as static initialisation makes it.
@@ -40,6 +59,7 @@ class ShellTest : public HostTest {
     // The main window as it runs: created, the application set up, DirectDraw "ready".
     static HWND StartRunning() {
         HWND w = StartMainWindow();
+        GiveDirectDraw();
         InitApplication();
         g_DDraw.ready = 1;
         return w;

@@ -2,36 +2,22 @@
 // its class, the preview window.
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/text.h"
+#include "tests/support/windows.h"
 
 #include <string>
 #include <vector>
 
 using testing_support::Cp932;
+using testing_support::PaintingProc;
 
 namespace {
-
-LRESULT CALLBACK ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_PAINT) {
-        PAINTSTRUCT ps;
-        BeginPaint(hwnd, &ps);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
-}
 
 class Startup : public ShellTest {
   protected:
     // The window another program (the display settings) gives for the preview.
     static HWND MakeParent(int x, int y, int w, int h) {
-        WNDCLASSEXA wc = {};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = ParentProc;
-        wc.hInstance = host::Instance();
-        wc.lpszClassName = "Display Settings";
-        RegisterClassExA(&wc);
-        return CreateWindowExA(0, "Display Settings", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y, w,
-                               h, nullptr, nullptr, host::Instance(), nullptr);
+        return testing_support::MakeWindow("Display Settings", PaintingProc, "",
+                                           WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y, w, h);
     }
     static std::string Decimal(HWND h) { return std::to_string((uintptr_t)h); }
     // WinMain as the system starts it. A run that gets as far as the frame loop is ended by
@@ -89,12 +75,7 @@ TEST_F(Startup, RunningSaverSetsUpTheFrameDriverAndEndsOnEscape) {
 }
 
 TEST_F(Startup, SecondInstanceEndsSilentlyWhateverTheCommandLine) {
-    WNDCLASSEXA wc = {};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = ParentProc;
-    wc.hInstance = host::Instance();
-    wc.lpszClassName = "Class Korvane";
-    ASSERT_NE(RegisterClassExA(&wc), 0);
+    ASSERT_NE(testing_support::RegisterWindowClass("Class Korvane", PaintingProc), 0);
     ASSERT_NE(CreateWindowExA(0, "Class Korvane", "Untitled", WS_POPUP, 0, 0, 1, 1, nullptr,
                               nullptr, host::Instance(), nullptr),
               nullptr);

@@ -2,6 +2,7 @@
 #include "tests/shell/fake_ddraw.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/text.h"
+#include "tests/support/windows.h"
 
 #include <string>
 #include <vector>
@@ -194,7 +195,10 @@ TEST_F(MainWindowProc, QuitKeyRequestsTheCloseOnThePress) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.quitKey) + " / " + std::to_string(c.wParam));
+        ReleaseAllSlots();
+        ResetDisplay();
         host::Reset();
+        ResetSlots();
         InitFramework();
         hwnd = StartRunning();
         SetQuitKey(c.quitKey);
@@ -223,6 +227,7 @@ TEST_F(MainWindowProc, NoSysKeyUpReachesTheDefaultHandlingAndAltEnterIsOff) {
 }
 
 TEST_F(MainWindowProc, MenuLoopSuspendsPresentationAndTheFrameButtonsEndIt) {
+    g_DDraw.ReleaseDirectDraw(); // the fake stands in for it
     g_DDraw.dd = &dd;
     EXPECT_EQ(Send(WM_ENTERMENULOOP, 0), 0);
     EXPECT_EQ(g_DDraw.paused, 1);
@@ -277,12 +282,7 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 TEST_F(MainWindowProc, ListDoubleClickTakesTheSelection) {
-    WNDCLASSEXA wc = {};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = ListProc;
-    wc.hInstance = host::Instance();
-    wc.lpszClassName = "List";
-    ASSERT_NE(RegisterClassExA(&wc), 0);
+    ASSERT_NE(testing_support::RegisterWindowClass("List", ListProc), 0);
     ASSERT_NE(CreateWindowExA(0, "List", "", WS_CHILD, 0, 0, 10, 10, hwnd,
                               reinterpret_cast<HMENU>(1), host::Instance(), nullptr),
               nullptr);

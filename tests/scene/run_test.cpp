@@ -1,0 +1,162 @@
+// The screen saver on the stand-in: what a frame draws, and whole runs from WinMain to static
+// termination.
+#include "app/shell.h"
+#include "input/input.h"
+#include "scene/scene.h"
+#include "tests/images/images_fixture.h"
+
+#include <cstring>
+
+namespace scene_test {
+namespace {
+
+using images_test::Cp932;
+
+class Scene : public images_test::ImagesTest {
+  protected:
+    void SetUp() override {
+        ImagesTest::SetUp();
+        memset(KeyStates, 0, sizeof KeyStates);
+        memset(Sprites, 0, sizeof Sprites);
+        firstMouseX = firstMouseY = 0;
+    }
+    // The screen as the sprites should leave it: black, then the picture at each sprite's
+    // place in index order (or the reverse), its key pixels left out.
+    static host::Image Composite(const host::Image& picture, uint32_t key, bool reverse = false) {
+        host::Image out;
+        out.width = 640;
+        out.height = 480;
+        out.bpp = 16;
+        out.pixels.assign(640 * 480, 0);
+        for (int n = 0; n < SpriteCount; ++n) {
+            const Sprite& s = Sprites[reverse ? SpriteCount - 1 - n : n];
+            for (int y = 0; y < picture.height; ++y)
+                for (int x = 0; x < picture.width; ++x)
+                    if (picture.Pixel(x, y) != key)
+                        out.pixels[(size_t)(s.y + y) * 640 + (size_t)(s.x + x)] =
+                            picture.Pixel(x, y);
+        }
+        return out;
+    }
+    static int Differences(const host::Image& a, const host::Image& b) {
+        int n = 0;
+        for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i)
+            n += a.pixels[i] != b.pixels[i];
+        return n;
+    }
+    // WinMain as the system starts the screen saver, on a 16-bit 1024x768 desktop.
+    static int RunSaver() {
+        host::SetDesktop(1024, 768, 16);
+        host::SetCommandLine({"/s"});
+        return WinMain(host::Instance(), nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL);
+    }
+};
+
+TEST_F(Scene, AFrameDrawsTheFacesInIndexOrderWithWhiteLeftOut) {
+    Start(16);
+    ASSERT_EQ(LoadBitmapSlot(0, "TEST1", 1), 1);
+    // Piled up close together so that every one overlaps its neighbours; none moves.
+    for (int i = 0; i < SpriteCount; ++i)
+        Sprites[i] = Sprite{100 + 7 * (i % 16), 100 + 9 * (i / 16), 0, 1, 5};
+    host::ClearJournal();
+    SceneFrame();
+    EXPECT_EQ(Count("IDirectDrawSurface::Blt(0, 0, 0, 0x1000400, {fill 0})"), 1);
+    std::vector<std::string> blits = host::JournalWith("IDirectDrawSurface::BltFast(");
+    ASSERT_EQ(blits.size(), (size_t)SpriteCount);
+    EXPECT_EQ(blits[1], "IDirectDrawSurface::BltFast(107, 100, " +
+                            host::ObjectName(ImageSlots[0].surface) + ", {0, 0, 32, 32}, 0x11)");
+    EXPECT_EQ(host::JournalFind("IDirectDrawSurface::BltFast(") >
+                  host::JournalFind("IDirectDrawSurface::Blt(0, 0"),
+              true)
+        << "cleared first";
+
+    host::Image picture = SlotImage(0);
+    host::Image back = BackImage();
+    EXPECT_EQ(Differences(back, Composite(picture, 0xFFFF)), 0);
+    EXPECT_GT(Differences(back, Composite(picture, 0xFFFF, true)), 0) << "the order shows";
+    EXPECT_EQ(back.Pixel(100, 100), 0u) << "the white corner is left out";
+}
+
+TEST_F(Scene, AWholeRunFromStartToTermination) {
+    // Frames fall due every 50 ms; the state is sampled between them.
+    std::vector<size_t> flips;
+    for (DWORD t : {75u, 125u, 175u})
+        host::At(t, [&flips] {
+            flips.push_back(host::JournalWith("IDirectDrawSurface::Flip(").size());
+        });
+    host::Image midRun, picture;
+    uint32_t key = 0;
+    host::At(130, [&] {
+        midRun = host::ScreenImage();
+        picture = host::SurfaceImage(ImageSlots[0].surface);
+        key = ImageSlots[0].colorKey;
+    });
+    Sprite drawn[SpriteCount];
+    host::At(126, [&drawn] { memcpy(drawn, Sprites, sizeof drawn); });
+    // A key goes down between two frames and comes up before the fifth.
+    host::At(160, [] { host::SetKey(VK_SPACE, true); });
+    host::At(210, [] { host::SetKey(VK_SPACE, false); });
+
+    EXPECT_EQ(RunSaver(), 0);
+
+    EXPECT_EQ(flips, (std::vector<size_t>{1, 2, 3}));
+    EXPECT_EQ(host::Time(), 300u) << "frames at 50 to 250, WM_QUIT seen at 300";
+    EXPECT_TRUE(Messages().empty());
+    // Start-up: the work buffer first, the picture after the display is up, frames after.
+    int work = host::JournalFind("IDirectDraw::CreateSurface({flags 0x7, caps 0x840, 640x480})");
+    int face = host::JournalFind("LoadImageA(");
+    int firstFlip = host::JournalFind("IDirectDrawSurface::Flip(");
+    EXPECT_NE(work, -1);
+    EXPECT_GT(face, work);
+    EXPECT_GT(firstFlip, face);
+    // Five frames of 64 faces; the fifth is drawn whole before the close.
+    EXPECT_EQ(Count("IDirectDrawSurface::BltFast("), 5 * SpriteCount);
+    int close = host::JournalFind("WndProc(hwnd#1, 0x0010");
+    int destroy = host::JournalFind("WndProc(hwnd#1, 0x0002");
+    ASSERT_NE(close, -1);
+    EXPECT_GT(destroy, close);
+    int lastBlit = -1;
+    for (int i = 0; (i = host::JournalFind("IDirectDrawSurface::BltFast(", i)) != -1; ++i)
+        lastBlit = i;
+    EXPECT_LT(lastBlit, close);
+    EXPECT_EQ(host::JournalFind("IDirectDrawSurface::Blt(0, 0, 0, 0x1000400", destroy), -1)
+        << "no frame after";
+
+    // Mid-run the screen showed the faces at the places of the frame before, white left out.
+    std::memcpy(Sprites, drawn, sizeof drawn);
+    EXPECT_EQ(key, 0xFFFFu);
+    EXPECT_EQ(Differences(midRun, Composite(picture, key)), 0);
+
+    // WM_DESTROY released every slot; static termination leaves nothing alive.
+    for (int i = 0; i < ImageSlotCount; ++i)
+        ASSERT_EQ(ImageSlots[i].surface, nullptr) << "slot " << i;
+    display_test::TerminateDisplay();
+    EXPECT_EQ(host::LiveObjectList(), std::vector<std::string>{});
+}
+
+TEST_F(Scene, WithoutThePictureTheSceneRunsOverBlackAndInputStillEndsIt) {
+    host::RemoveBitmapResource("TEST1");
+    bool blackEveryFrame = true;
+    for (DWORD t : {75u, 125u, 175u, 225u})
+        host::At(t, [&blackEveryFrame] {
+            blackEveryFrame = blackEveryFrame && AllBlack(host::ScreenImage());
+        });
+    host::At(160, [] { host::SetKey(VK_LBUTTON, true); });
+    host::At(210, [] { host::SetKey(VK_LBUTTON, false); });
+
+    EXPECT_EQ(RunSaver(), 0);
+
+    EXPECT_TRUE(blackEveryFrame);
+    EXPECT_EQ(host::Time(), 300u);
+    EXPECT_EQ(Count("IDirectDrawSurface::BltFast("), 0);
+    EXPECT_EQ(Count("IDirectDrawSurface::Flip("), 5);
+    const std::vector<std::string>& out = host::DebugOutput();
+    EXPECT_NE(std::find(out.begin(), out.end(), Cp932(u8"BMP[TEST1]のオープンに失敗しました。\n")),
+              out.end());
+    EXPECT_FALSE(IsWindow(AppState.hWnd));
+    display_test::TerminateDisplay();
+    EXPECT_EQ(host::LiveObjectList(), std::vector<std::string>{});
+}
+
+} // namespace
+} // namespace scene_test
