@@ -1,5 +1,6 @@
-# The display: /s takes the screen exclusively at 640x480 in the desktop's colour depth, shows it
-# black and gives the desktop back as it was on Escape; the Mode X build runs at 320x240x8.
+# The display: /s takes the screen exclusively at 640x480 in the desktop's colour depth, shows the
+# scene on black and gives the desktop back as it was on Escape; the Mode X build runs at
+# 320x240x8. (The faces themselves are the scene's checks.)
 # Wine's virtual desktop stands for the monitor: a mode change resizes its X window, at the top
 # left of the screen. A keeper window (e2e/parent.c) holds the desktop open across the saver's
 # run, so that the desktop can be looked at afterwards, and puts something on the screen that the
@@ -12,10 +13,14 @@ e2e_check --depth 24 display.desktop24 check_display "$E2E_SAVER" 0x13 640x480x3
   "現在のディスプレイモードは32bitカラーです" "32bitカラーで起動します"
 e2e_check --depth 16 display.desktop16 check_display "$E2E_SAVER" 0x13 640x480x16 \
   "現在のディスプレイモードは16bitカラーです" "16bitカラーで起動します"
+# At 8 bits the 16-colour face leaves the palette to the built-in colours, and says so.
+DISPLAY_PALETTE_LINE="パレット取得に失敗しました。ビットマップが256色以外です。"
 e2e_check --depth 8 display.desktop8 check_display "$E2E_SAVER" 0x13 640x480x8 \
-  "現在のディスプレイモードは8bitカラーです" "8bitカラーで起動します"
+  "現在のディスプレイモードは8bitカラーです" "8bitカラーで起動します" "$DISPLAY_PALETTE_LINE"
 e2e_check --depth 24 display.modex check_display "$E2E_SAVER_MODEX" 0x51 320x240x8 \
-  "MODEXで起動します"
+  "MODEXで起動します" "$DISPLAY_PALETTE_LINE"
+
+DISPLAY_FACES_AT_MOST=$((64 * 32 * 32)) # pixels 64 faces of 32x32 can cover
 
 # expect_debug_lines ID TEXT...: the program's debugger output is a device line (the default
 # device's, or an enumerated driver's "[description]") followed by exactly these lines.
@@ -35,6 +40,22 @@ expect_debug_lines() {
   expect_eq "debugger lines after it" "${expected%$'\n'}" "$(printf '%s\n' "${lines[@]:1}")"
 }
 
+# expect_black_screen SHOT WIDTH HEIGHT: the saver's screen, at the top left, is black but for
+# what the faces can cover; at 640x480 they never reach the last 32 columns and rows.
+expect_black_screen() {
+  local shot=$1 width=$2 height=$3 others
+  others=$(count_pixels "$shot" "${width}x$height+0+0" black)
+  if [ -n "$others" ] && [ "$others" -le "$DISPLAY_FACES_AT_MOST" ]; then
+    check_note "the ${width}x$height screen black but for $others pixels ($shot.png)"
+  else
+    check_fail "the ${width}x$height screen: ${others:-?} pixels not black, more than faces cover ($shot.png)"
+  fi
+  if [ "$width" = 640 ]; then
+    expect_all_black "$shot" "32x480+608+0" "its right edge"
+    expect_all_black "$shot" "640x32+0+448" "its bottom edge"
+  fi
+}
+
 # expect_at_least WHAT MINIMUM COUNT
 expect_at_least() {
   if [ "$3" -ge "$2" ]; then
@@ -45,7 +66,7 @@ expect_at_least() {
 }
 
 # check_display EXE FLAGS WIDTHxHEIGHTxBITS TEXT...: EXE /s sets the cooperative level FLAGS on
-# its main window and that display mode, shows the mode's area black, logs the device line and
+# its main window and that display mode, shows its screen on black, logs the device line and
 # the TEXTs, and on Escape exits with 0, leaving the desktop as it was.
 check_display() {
   local exe=$1 flags=$2 mode=$3
@@ -77,7 +98,7 @@ check_display() {
     # The two buffers of the flip chain take turns on the screen: look more than once.
     for shot in running1 running2 running3; do
       screenshot "$shot"
-      expect_all_black "$shot" "$area" "the ${width}x${height} screen"
+      expect_black_screen "$shot" "$width" "$height"
       sleep 0.13
     done
   fi
@@ -109,17 +130,16 @@ flags \(0x[0-9a-f]*\),.*/\1/p")"
     check_note "the screen as before"
     repaint_desktop probe
   else
-    # Wine does not always repaint what the saver covered when the depth changes back, nor
-    # when asked to: that part may stay black, the rest must be as before.
+    # After a change of depth Wine does not always repaint what the saver covered, even when
+    # asked to: that part may still show the saver's last screen (after.png), with the saver
+    # gone. The rest of the screen must be as before.
     repaint_desktop probe
     if wait_screen_like before repainted 2; then
       check_note "the screen as before once repainted"
     else
-      local outside inside
-      read -r outside inside <<<"$(screen_changes before repainted "$area")"
-      check_note "$SCREEN_DIFFERENCE pixels of the mode's area left black (repainted.png)"
-      expect_eq "pixels changed outside the mode's area" 0 "$outside"
-      expect_eq "pixels changed inside it to other than black" 0 "$inside"
+      check_note "$SCREEN_DIFFERENCE pixels of the saver's screen left unpainted"
+      expect_eq "pixels changed outside the saver's screen (repainted.png)" 0 \
+        "$(screen_changes before repainted "$area")"
     fi
   fi
   expect_eq "desktop mode after" "$desktop" "$DESKTOP_MODE"

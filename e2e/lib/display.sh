@@ -98,23 +98,17 @@ wait_screen_like() {
   done
 }
 
-# screen_changes SHOT1 SHOT2 GEOMETRY: "OUTSIDE INSIDE": how many pixels differ between the two
-# screenshots outside GEOMETRY, and how many inside it differ without being black in SHOT2.
+# screen_changes SHOT1 SHOT2 GEOMETRY: how many pixels differ between the two screenshots
+# outside GEOMETRY.
 screen_changes() {
-  local changed="$CHECK_DIR/$2.changed.png" w h x y outside inside
+  local w h x y n
   IFS='x+' read -r w h x y <<<"$3"
-  # White where any channel differs.
-  convert "$CHECK_DIR/$1.png" "$CHECK_DIR/$2.png" -alpha off -compose difference -composite \
-    -channel RGB -threshold 0 +channel -separate -evaluate-sequence max "$changed" \
-    2>>"$CHECK_DIR/screenshots.log" || return 1
-  outside=$(convert "$changed" -fill black -draw "rectangle $x,$y,$((x + w - 1)),$((y + h - 1))" \
+  # White where any channel differs, then the geometry blacked out.
+  n=$(convert "$CHECK_DIR/$1.png" "$CHECK_DIR/$2.png" -alpha off -compose difference -composite \
+    -channel RGB -threshold 0 +channel -separate -evaluate-sequence max \
+    -fill black -draw "rectangle $x,$y,$((x + w - 1)),$((y + h - 1))" \
     -format '%[fx:mean*w*h]' info: 2>>"$CHECK_DIR/screenshots.log")
-  inside=$(convert "$changed" \( "$CHECK_DIR/$2.png" -alpha off -channel RGB -threshold 0 +channel \
-    -separate -evaluate-sequence max \) -compose multiply -composite -crop "$3" +repage \
-    -format '%[fx:mean*w*h]' info: 2>>"$CHECK_DIR/screenshots.log")
-  rm -f "$changed"
-  outside=$(as_count "$outside") && inside=$(as_count "$inside") || return 1
-  printf '%s %s' "$outside" "$inside"
+  as_count "$n"
 }
 
 # launch_desktop_mode ID: "WIDTHxHEIGHTxBITS" of the desktop as the program found it when it

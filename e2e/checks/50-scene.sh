@@ -1,0 +1,179 @@
+# The scene: faces bouncing over a black 640x480 screen, white keyed out; the screen is the one
+# the headless runner computes for some frame, and frames follow at 20 a second. A mouse
+# movement in both x and y ends it, a key's release ends it, Escape ends it as it goes down.
+
+E2E_HEADLESS=${E2E_HEADLESS:-$E2E_ROOT/build/host/tools/saver_headless}
+SCENE_AREA=640x480+0+0
+SCENE_NEAR_WHITE=10% # nothing in the face is this close to white (resources/test1.txt)
+
+e2e_check --depth 24 scene.faces check_scene_faces
+e2e_check --depth 24 scene.mouse check_scene_mouse
+e2e_check --depth 24 scene.key_release check_scene_key_release
+e2e_check --depth 24 scene.escape_press check_scene_escape_press
+
+# start_scene: the saver, /s, once its screen is up and some frames are drawn.
+start_scene() {
+  SCENE_STARTED=$SECONDS
+  start_saver saver 60 /s
+  on_cleanup end_with_escape saver "${E2E_SAVER##*/}"
+  wait_record saver "class=\"Class Korvane\" title=\"Untitled\" rect=0,0,640,480 " 10 || return
+  sleep 1
+}
+
+# face_boxes SHOT GEOMETRY: "WxH+X+Y" of each group of touching pixels that are not black.
+face_boxes() {
+  convert "$CHECK_DIR/$1.png" -crop "$2" +repage -alpha off -fill white +opaque black \
+    -define connected-components:verbose=true -connected-components 8 null: \
+    2>>"$CHECK_DIR/screenshots.log" | awk '/srgb\(255,255,255\)|gray\(255\)|white/ { print $2 }'
+}
+
+# near_white_in_boxes SHOT GEOMETRY BOX...: how many pixels inside the boxes (relative to
+# GEOMETRY) are near white.
+near_white_in_boxes() {
+  local shot=$1 geometry=$2 box w h x y draw=() n
+  shift 2
+  for box in "$@"; do
+    IFS='x+' read -r w h x y <<<"$box"
+    draw+=(-draw "rectangle $x,$y,$((x + w - 1)),$((y + h - 1))")
+  done
+  n=$(convert "$CHECK_DIR/$shot.png" -crop "$geometry" +repage -alpha off \
+    -fuzz "$SCENE_NEAR_WHITE" -fill black +opaque white -fill white -opaque white \
+    \( -size "${geometry%%+*}" xc:black -fill white "${draw[@]}" \) -compose multiply -composite \
+    -format '%[fx:mean*w*h]' info: 2>>"$CHECK_DIR/screenshots.log")
+  as_count "$n"
+}
+
+# expect_faces SHOT: faces on black, none with its white ground, none past the play area.
+expect_faces() {
+  local boxes face_pixels
+  mapfile -t boxes < <(face_boxes "$1" "$SCENE_AREA")
+  face_pixels=$(count_pixels "$1" "$SCENE_AREA" black)
+  expect_at_least "groups of face pixels in $1.png" 8 "${#boxes[@]}"
+  expect_eq "near-white pixels inside them" 0 "$(near_white_in_boxes "$1" "$SCENE_AREA" "${boxes[@]}")"
+  check_note "$face_pixels face pixels"
+  expect_all_black "$1" "32x480+608+0" "the right edge faces never reach"
+  expect_all_black "$1" "640x32+0+448" "the bottom edge faces never reach"
+}
+
+# match_frame SHOT: sets FRAME to the frame of the headless run that the screenshot shows.
+match_frame() {
+  local out
+  FRAME=
+  if [ ! -x "$E2E_HEADLESS" ]; then
+    check_fail "no $E2E_HEADLESS to match frames with (build the host preset)"
+    return 1
+  fi
+  # The Xvfb screen is 24-bit, which Wine shows programs as 32.
+  out=$("$E2E_HEADLESS" --match "$CHECK_DIR/$1.png" --region 0,0,640,480 \
+    --max-frames $(((SECONDS - SCENE_STARTED + 5) * 20)) --depth 32 2>&1)
+  printf '%s\n' "$out" >"$CHECK_DIR/$1.match"
+  FRAME=$(sed -n 's/.*best frame \([0-9]*\) at 0,0: \([0-9]*\) pixels differ.*/\1/p' <<<"$out")
+  if [ -z "$FRAME" ] || grep -q ': no match' <<<"$out"; then
+    check_fail "$1.png matches no frame: $(head -n1 <<<"$out")"
+    FRAME=
+    return 1
+  fi
+  check_note "$1.png is frame $FRAME ($(sed -n 's/.*at 0,0: \([0-9]*\) pixels differ.*/\1/p' <<<"$out") pixels differ)"
+}
+
+# expect_desktop_closed: the desktop goes once the saver has ended, so nothing else runs in it.
+expect_desktop_closed() {
+  local deadline=$((SECONDS + 10))
+  while [ -n "$(desktop_geometry)" ]; do
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      check_fail "the desktop is still open: something of the saver still runs"
+      return 1
+    fi
+    sleep 0.1
+  done
+  check_note "the desktop closed"
+}
+
+# wait_ended ID SECONDS WHAT: the program ends within SECONDS of WHAT, with exit code 0.
+wait_ended() {
+  local deadline=$((SECONDS + $2))
+  until exited "$1"; do
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      check_fail "$1 still running $2 s after $3"
+      return 1
+    fi
+    sleep 0.05
+  done
+  wait_exit "$1" && expect_eq "exit code after $3" 0 "$RUN_EXIT"
+}
+
+# x_key keydown|keyup EXE-NAME KEY: one half of a key stroke, into the program's X window.
+x_key() {
+  local win
+  win=$(x_windows "$2" | head -n1 | cut -d' ' -f1)
+  if [ -z "$win" ]; then
+    check_fail "no X window of $2 to type into"
+    return 1
+  fi
+  DISPLAY="$CHECK_DISPLAY" timeout 10 xdotool windowfocus --sync "$win" "$1" "$3"
+}
+
+check_scene_faces() {
+  local t1 t2 frame1 expected
+  start_scene || return
+  t1=$(date +%s.%N)
+  screenshot faces1
+  sleep 2
+  t2=$(date +%s.%N)
+  screenshot faces2
+  expect_faces faces1
+  expect_faces faces2
+  if match_frame faces1; then
+    frame1=$FRAME
+    if match_frame faces2; then
+      expected=$(awk -v a="$t1" -v b="$t2" 'BEGIN { printf "%d", (b - a) * 20 + 0.5 }')
+      # Frames are run on a 50 ms grid, catching up when late: allow a few either way.
+      if [ $((FRAME - frame1)) -ge $((expected * 8 / 10)) ] &&
+        [ $((FRAME - frame1)) -le $((expected * 12 / 10 + 1)) ]; then
+        check_note "$((FRAME - frame1)) frames in $(awk -v a="$t1" -v b="$t2" 'BEGIN { printf "%.2f", b - a }') s"
+      else
+        check_fail "$((FRAME - frame1)) frames between the screenshots, $expected expected at 20 a second"
+      fi
+    fi
+  fi
+  send_keys "${E2E_SAVER##*/}" Escape
+  wait_exit saver || return
+  expect_eq "exit code after Escape" 0 "$RUN_EXIT"
+  expect_desktop_closed
+}
+
+check_scene_mouse() {
+  # The pointer rests outside the main window as it first shows (centred, before the mode
+  # change) and inside the screen it then takes: the running screen coming under the pointer
+  # sets the position that movements are compared with.
+  DISPLAY="$CHECK_DISPLAY" xdotool mousemove 100 100
+  start_scene || return
+  DISPLAY="$CHECK_DISPLAY" xdotool mousemove 140 100
+  sleep 0.3
+  DISPLAY="$CHECK_DISPLAY" xdotool mousemove 100 140
+  sleep 0.5
+  expect_running saver # moved in x only, then in y only
+  DISPLAY="$CHECK_DISPLAY" xdotool mousemove 140 140
+  wait_ended saver 5 "the mouse moved in x and y" || return
+  expect_desktop_closed
+}
+
+check_scene_key_release() {
+  local exe=${E2E_SAVER##*/}
+  start_scene || return
+  x_key keydown "$exe" space || return
+  sleep 0.5
+  expect_running saver # the key is down, not yet released
+  x_key keyup "$exe" space
+  wait_ended saver 5 "space was released" || return
+  expect_desktop_closed
+}
+
+check_scene_escape_press() {
+  local exe=${E2E_SAVER##*/}
+  start_scene || return
+  x_key keydown "$exe" Escape || return
+  wait_ended saver 5 "Escape went down"
+  DISPLAY="$CHECK_DISPLAY" xdotool keyup Escape
+  expect_desktop_closed
+}
