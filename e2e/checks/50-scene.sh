@@ -144,16 +144,17 @@ check_scene_faces() {
 
 check_scene_mouse() {
   # The pointer rests outside the main window as it first shows (centred, before the mode
-  # change) and inside the screen it then takes: the running screen coming under the pointer
-  # sets the position that movements are compared with.
+  # change) and inside the screen it then takes. The position that movements are compared
+  # with is where the running screen came under it (Wine reports that as a movement) or the
+  # first movement: moves along x alone leave the saver running either way.
   DISPLAY="$CHECK_DISPLAY" xdotool mousemove 100 100
   start_scene || return
   DISPLAY="$CHECK_DISPLAY" xdotool mousemove 140 100
   sleep 0.3
-  DISPLAY="$CHECK_DISPLAY" xdotool mousemove 100 140
+  DISPLAY="$CHECK_DISPLAY" xdotool mousemove 180 100
   sleep 0.5
-  expect_running saver # moved in x only, then in y only
-  DISPLAY="$CHECK_DISPLAY" xdotool mousemove 140 140
+  expect_running saver # moved in x only
+  DISPLAY="$CHECK_DISPLAY" xdotool mousemove 220 140
   wait_ended saver 5 "the mouse moved in x and y" || return
   expect_desktop_closed
 }
