@@ -27,6 +27,10 @@ void InitApplication() {
     SetQuitKey(VK_ESCAPE);
     g_DDraw.ClearBackBuffer(0); // black
     SetFrameProc(SceneFrame);
+    // A mouse position seen before the mode change is in the centred window's client
+    // coordinates; compared with one after the window moved, a resting mouse would look moved.
+    firstMouseX = 0;
+    firstMouseY = 0;
     AppState.active = 1;
 }
 

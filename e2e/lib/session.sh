@@ -66,7 +66,9 @@ session_wine_env() {
 }
 
 session_start_wineserver() {
-  wine_env wineserver -f -p >>"$E2E_RUN/wineserver.log" 2>&1 &
+  # Not through wine_env: a backgrounded function is a subshell, and $! would be its pid, not
+  # the server's (env and the wineserver wrapper exec, so the pid stays the server's).
+  "${WINE_ENV[@]}" wineserver -f -p >>"$E2E_RUN/wineserver.log" 2>&1 &
   WINESERVER_PID=$!
   session_track "$WINESERVER_PID"
 }

@@ -43,3 +43,20 @@ TEST_F(ShellDeviceCalls, DestroyFreesTheCursorBeforePostingQuit) {
     ASSERT_NE(quit, -1);
     EXPECT_LT(clip, quit);
 }
+
+TEST_F(ShellDeviceCalls, MousePositionsFromBeforeTheModeChangeAreForgotten) {
+    HWND w = StartMainWindow();
+    // Seen while the window was still centred on the desktop.
+    SendMessageA(w, WM_MOUSEMOVE, 0, MAKELPARAM(300, 200));
+    ASSERT_EQ(firstMouseX, 300);
+    GiveDirectDraw();
+    InitApplication();
+    EXPECT_EQ(firstMouseX, 0);
+    EXPECT_EQ(firstMouseY, 0);
+    // The same resting pointer after the window moved to the corner: not a movement.
+    SendMessageA(w, WM_MOUSEMOVE, 0, MAKELPARAM(492, 344));
+    SendMessageA(w, WM_MOUSEMOVE, 0, MAKELPARAM(492, 344));
+    EXPECT_EQ(AppState.mouseMoved, 0);
+    SendMessageA(w, WM_MOUSEMOVE, 0, MAKELPARAM(500, 350));
+    EXPECT_EQ(AppState.mouseMoved, 1);
+}
