@@ -1,8 +1,11 @@
 # The scene: faces bouncing over a black 640x480 screen, white keyed out; the screen is the one
 # the headless runner computes for some frame, and frames follow at 20 a second. A mouse
 # movement in both x and y ends it, a key's release ends it, Escape ends it as it goes down.
+# The Mode X build shows its 320x240 screen through its palette, the faces in their own colours.
 
 E2E_HEADLESS=${E2E_HEADLESS:-$E2E_ROOT/build/host/tools/saver_headless}
+E2E_HEADLESS_MODEX=${E2E_HEADLESS_MODEX:-$E2E_ROOT/build/host/tools/saver_headless_modex}
+E2E_SAVER_MODEX=${E2E_SAVER_MODEX:-$E2E_BUILD/saver_modex.scr}
 SCENE_AREA=640x480+0+0
 SCENE_NEAR_WHITE=10% # nothing in the face is this close to white (resources/test1.txt)
 
@@ -10,13 +13,17 @@ e2e_check --depth 24 scene.faces check_scene_faces
 e2e_check --depth 24 scene.mouse check_scene_mouse
 e2e_check --depth 24 scene.key_release check_scene_key_release
 e2e_check --depth 24 scene.escape_press check_scene_escape_press
+e2e_check --depth 24 scene.modex_colours check_scene_modex_colours
 
-# start_scene: the saver, /s, once its screen is up and some frames are drawn.
+# start_scene [EXE WIDTH HEIGHT]: the saver (default E2E_SAVER, 640x480), /s, once its screen
+# is up and some frames are drawn.
 start_scene() {
+  local exe=${1:-$E2E_SAVER} width=${2:-640} height=${3:-480}
   SCENE_STARTED=$SECONDS
-  start_saver saver 60 /s
-  on_cleanup end_with_escape saver "${E2E_SAVER##*/}"
-  wait_record saver "class=\"Class Korvane\" title=\"Untitled\" rect=0,0,640,480 " 10 || return
+  start_program saver 60 "$exe" /s
+  on_cleanup end_with_escape saver "${exe##*/}"
+  wait_record saver "class=\"Class Korvane\" title=\"Untitled\" rect=0,0,$width,$height " 10 ||
+    return
   sleep 1
 }
 
@@ -55,16 +62,23 @@ expect_faces() {
   expect_all_black "$1" "640x32+0+448" "the bottom edge faces never reach"
 }
 
-# match_frame SHOT: sets FRAME to the frame of the headless run that the screenshot shows.
+# face_colours SHOT: the distinct colours (#RRGGBB) of the shot's pixels that are not black.
+face_colours() {
+  convert "$CHECK_DIR/$1.png" -alpha off -depth 8 -unique-colors txt:- 2>>"$CHECK_DIR/screenshots.log" |
+    grep -o '#[0-9A-F]\{6\}' | grep -vx '#000000' | tr '\n' ' ' | sed 's/ $//'
+}
+
+# match_frame SHOT [RUNNER WIDTH HEIGHT]: sets FRAME to the frame of the headless run (default
+# E2E_HEADLESS, 640x480) that the screenshot shows at the top left.
 match_frame() {
-  local out
+  local runner=${2:-$E2E_HEADLESS} width=${3:-640} height=${4:-480} out
   FRAME=
-  if [ ! -x "$E2E_HEADLESS" ]; then
-    check_fail "no $E2E_HEADLESS to match frames with (build the host preset)"
+  if [ ! -x "$runner" ]; then
+    check_fail "no $runner to match frames with (build the host preset)"
     return 1
   fi
   # The Xvfb screen is 24-bit, which Wine shows programs as 32.
-  out=$("$E2E_HEADLESS" --match "$CHECK_DIR/$1.png" --region 0,0,640,480 \
+  out=$("$runner" --match "$CHECK_DIR/$1.png" --region "0,0,$width,$height" \
     --max-frames $(((SECONDS - SCENE_STARTED + 5) * 20)) --depth 32 2>&1)
   printf '%s\n' "$out" >"$CHECK_DIR/$1.match"
   FRAME=$(sed -n 's/.*best frame \([0-9]*\) at 0,0: \([0-9]*\) pixels differ.*/\1/p' <<<"$out")
@@ -176,5 +190,23 @@ check_scene_escape_press() {
   x_key keydown "$exe" Escape || return
   wait_ended saver 5 "Escape went down"
   DISPLAY="$CHECK_DISPLAY" xdotool keyup Escape
+  expect_desktop_closed
+}
+
+# The palette in force is built from the built-in colour table; on a 24-bit screen Wine shows
+# it as it is, so the screen is the headless Mode X runner's, faces in their own colours.
+check_scene_modex_colours() {
+  local colours
+  start_scene "$E2E_SAVER_MODEX" 320 240 || return
+  screenshot modex
+  convert "$CHECK_DIR/modex.png" -crop 320x240+0+0 +repage -alpha off "$CHECK_DIR/modex_screen.png" \
+    2>>"$CHECK_DIR/screenshots.log"
+  match_frame modex_screen "$E2E_HEADLESS_MODEX" 320 240
+  colours=$(face_colours modex_screen)
+  check_note "face colours: $colours"
+  expect_at_least "colours of the face pixels" 3 "$(wc -w <<<"$colours")"
+  send_keys "${E2E_SAVER_MODEX##*/}" Escape
+  wait_exit saver || return
+  expect_eq "exit code after Escape" 0 "$RUN_EXIT"
   expect_desktop_closed
 }
