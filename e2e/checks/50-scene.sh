@@ -83,11 +83,12 @@ match_frame() {
   printf '%s\n' "$out" >"$CHECK_DIR/$1.match"
   FRAME=$(sed -n 's/.*best frame \([0-9]*\) at 0,0: \([0-9]*\) pixels differ.*/\1/p' <<<"$out")
   if [ -z "$FRAME" ] || grep -q ': no match' <<<"$out"; then
-    check_fail "$1.png matches no frame: $(head -n1 <<<"$out")"
+    [ -n "${MATCH_QUIET:-}" ] || check_fail "$1.png matches no frame: $(head -n1 <<<"$out")"
     FRAME=
     return 1
   fi
-  check_note "$1.png is frame $FRAME ($(sed -n 's/.*at 0,0: \([0-9]*\) pixels differ.*/\1/p' <<<"$out") pixels differ)"
+  [ -n "${MATCH_QUIET:-}" ] ||
+    check_note "$1.png is frame $FRAME ($(sed -n 's/.*at 0,0: \([0-9]*\) pixels differ.*/\1/p' <<<"$out") pixels differ)"
 }
 
 # expect_desktop_closed: the desktop goes once the saver has ended, so nothing else runs in it.
@@ -127,14 +128,28 @@ x_key() {
   DISPLAY="$CHECK_DISPLAY" timeout 10 xdotool windowfocus --sync "$win" "$1" "$3"
 }
 
+# shot_of_a_frame NAME: a screenshot NAME.png that shows one whole frame, taken at SHOT_TIME. X
+# copies the screen while Wine may be drawing the next frame into it, so a shot can show parts
+# of two frames; such a shot is kept as NAME-torn-N.png and another one taken.
+shot_of_a_frame() {
+  local try
+  for try in 1 2 3; do
+    SHOT_TIME=$(date +%s.%N)
+    screenshot "$1"
+    MATCH_QUIET=1 match_frame "$1" && break
+    mv "$CHECK_DIR/$1.png" "$CHECK_DIR/$1-torn-$try.png"
+  done
+  [ -f "$CHECK_DIR/$1.png" ] || cp "$CHECK_DIR/$1-torn-3.png" "$CHECK_DIR/$1.png"
+}
+
 check_scene_faces() {
   local t1 t2 frame1 expected
   start_scene || return
-  t1=$(date +%s.%N)
-  screenshot faces1
+  shot_of_a_frame faces1
+  t1=$SHOT_TIME
   sleep 2
-  t2=$(date +%s.%N)
-  screenshot faces2
+  shot_of_a_frame faces2
+  t2=$SHOT_TIME
   expect_faces faces1
   expect_faces faces2
   if match_frame faces1; then
@@ -197,10 +212,14 @@ check_scene_escape_press() {
 # it as it is, so the screen is the headless Mode X runner's, faces in their own colours.
 check_scene_modex_colours() {
   local colours
+  local try
   start_scene "$E2E_SAVER_MODEX" 320 240 || return
-  screenshot modex
-  convert "$CHECK_DIR/modex.png" -crop 320x240+0+0 +repage -alpha off "$CHECK_DIR/modex_screen.png" \
-    2>>"$CHECK_DIR/screenshots.log"
+  for try in 1 2 3; do # a shot may catch a frame half drawn (see shot_of_a_frame)
+    screenshot modex
+    convert "$CHECK_DIR/modex.png" -crop 320x240+0+0 +repage -alpha off \
+      "$CHECK_DIR/modex_screen.png" 2>>"$CHECK_DIR/screenshots.log"
+    MATCH_QUIET=1 match_frame modex_screen "$E2E_HEADLESS_MODEX" 320 240 && break
+  done
   match_frame modex_screen "$E2E_HEADLESS_MODEX" 320 240
   colours=$(face_colours modex_screen)
   check_note "face colours: $colours"
