@@ -173,6 +173,7 @@ const char* KindName(Kind k) {
     case Kind::Clipper: return "Clipper";
     case Kind::DDPalette: return "DDPalette";
     case Kind::Com: return "Com";
+    case Kind::Module: return "Module";
     }
     return "?";
 }
@@ -205,7 +206,7 @@ std::string HandleName(const void* handle) {
     }
     static const char* prefixes[] = {"hwnd", "hdc", "hbm", "hrgn", "hbr", "hpal", "hicon",
                                      "hcur", "hmenu", "hmem", "dd", "surf", "clip", "ddpal",
-                                     "com"};
+                                     "com", "hmod"};
     return std::string(prefixes[(int)o->kind]) + "#" + std::to_string(o->serial);
 }
 

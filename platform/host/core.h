@@ -63,6 +63,7 @@ enum class Kind {
     Clipper,
     DDPalette,
     Com,
+    Module,
 };
 const char* KindName(Kind k);
 

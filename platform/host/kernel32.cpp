@@ -21,7 +21,7 @@ struct Memory : Object {
 };
 
 struct Module : Object {
-    Module() : Object(Kind::Com, true) {}
+    Module() : Object(Kind::Module, true) {}
 };
 
 struct KernelState {

@@ -6,6 +6,7 @@
 #include "input/input.h"
 #include "scene/scene.h"
 #include "tests/images/images_fixture.h"
+#include "tests/scene/scene_fixture.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -99,15 +100,8 @@ inline bool ParseFastBlit(const std::string& line, FastBlit* out) {
                   &out->src.bottom, &flags) == 8;
 }
 
-class EightBitRun : public images_test::ImagesTest {
+class EightBitRun : public SceneRunTest {
   protected:
-    void SetUp() override {
-        ImagesTest::SetUp();
-        memset(KeyStates, 0, sizeof KeyStates);
-        memset(Sprites, 0, sizeof Sprites);
-        firstMouseX = firstMouseY = 0;
-    }
-
     // WinMain with /s on an 8-bit 1024x768 desktop. The screen is sampled between the frames at
     // 100 and 150, a key goes down after the third frame and comes up before the fifth. Then
     // every check of a run at 8 bits, for a mode of screenWidth x screenHeight.

@@ -4,6 +4,7 @@
 #include "input/input.h"
 #include "scene/scene.h"
 #include "tests/images/images_fixture.h"
+#include "tests/scene/scene_fixture.h"
 
 #include <cstring>
 
@@ -12,14 +13,8 @@ namespace {
 
 using images_test::Cp932;
 
-class Scene : public images_test::ImagesTest {
+class Scene : public SceneRunTest {
   protected:
-    void SetUp() override {
-        ImagesTest::SetUp();
-        memset(KeyStates, 0, sizeof KeyStates);
-        memset(Sprites, 0, sizeof Sprites);
-        firstMouseX = firstMouseY = 0;
-    }
     // The screen as the sprites should leave it: black, then the picture at each sprite's
     // place in index order (or the reverse), its key pixels left out.
     static host::Image Composite(const host::Image& picture, uint32_t key, bool reverse = false) {
