@@ -1,17 +1,27 @@
 # The product: saver.scr, a 32-bit GUI executable with its resources.
 set(SAVER_WINDOWS_LIBS ddraw dsound d3drm dxguid winmm ole32 gdi32 user32)
 
-# windres reads the pictures the script names, but CMake scans only its #include lines:
-# without this a redrawn sprite or icon would leave the old one in saver.scr.
+# The version resource's numbers, from project(VERSION); missing parts count as 0.
+foreach(part MAJOR MINOR PATCH TWEAK)
+  set(SAVER_VERSION_${part} ${PROJECT_VERSION_${part}})
+  if("${SAVER_VERSION_${part}}" STREQUAL "")
+    set(SAVER_VERSION_${part} 0)
+  endif()
+endforeach()
+set(SAVER_RESOURCE_GENERATED ${CMAKE_BINARY_DIR}/resources)
+configure_file(${CMAKE_SOURCE_DIR}/resources/version.h.in ${SAVER_RESOURCE_GENERATED}/version.h @ONLY)
+
+# windres reads the files the script names, but CMake scans only its #include lines:
+# without this a redrawn sprite or icon or an edited manifest would leave the old one in saver.scr.
 set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/saver.rc PROPERTIES OBJECT_DEPENDS
-  "${CMAKE_SOURCE_DIR}/resources/test1.bmp;${CMAKE_SOURCE_DIR}/resources/test2.ico")
+  "${CMAKE_SOURCE_DIR}/resources/test1.bmp;${CMAKE_SOURCE_DIR}/resources/test2.ico;${CMAKE_SOURCE_DIR}/resources/saver.manifest;${SAVER_RESOURCE_GENERATED}/version.h")
 
 # saver_add_windows_program(<target> [SETTINGS NAME=VALUE ...])
 function(saver_add_windows_program target)
   cmake_parse_arguments(ARG "" "" "SETTINGS" ${ARGN})
   saver_settings_definitions(defs ${ARG_SETTINGS})
   add_executable(${target} WIN32 ${SAVER_PRODUCT_SOURCES} ${CMAKE_SOURCE_DIR}/resources/saver.rc)
-  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${SAVER_RESOURCE_GENERATED})
   target_compile_definitions(${target} PRIVATE ${defs})
   target_compile_options(${target} PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:${SAVER_CHARSET_FLAGS} ${SAVER_WARNING_FLAGS}>)
