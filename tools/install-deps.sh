@@ -12,6 +12,7 @@ PACKAGES=(
   wine wine32:i386                                                   # running it
   xvfb xauth xdotool imagemagick x11-utils                           # screen, input, screenshots
   locales                                                            # ja_JP.UTF-8 for CP932 texts
+  icoutils libxml2-utils                                             # saver.scr's resources read back
 )
 LOCALE=ja_JP.UTF-8
 

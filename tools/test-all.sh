@@ -83,6 +83,15 @@ else
   broken fuzz
 fi
 
+# The resources of the built saver.scr read back and compared with their sources and CMake's
+# version (tools/check-resources.sh).
+if [ -n "${built[windows]:-}" ]; then
+  stage resources tools/check-resources.sh build/windows
+  count resources $?
+else
+  broken resources
+fi
+
 if [ -n "${built[windows]:-}" ]; then
   stage e2e e2e/run.sh
   count e2e $?
