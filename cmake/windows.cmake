@@ -28,6 +28,9 @@ function(saver_add_windows_program target)
   if(NOT MSVC)
     # One self-contained executable: no mingw runtime DLLs beside the .scr.
     target_link_options(${target} PRIVATE -static)
+  else()
+    # The manifest is resources/saver.manifest, from the script: no linker-made one over it.
+    target_link_options(${target} PRIVATE /MANIFEST:NO)
   endif()
   target_link_libraries(${target} PRIVATE ${SAVER_WINDOWS_LIBS})
   set_target_properties(${target} PROPERTIES SUFFIX ".scr")
