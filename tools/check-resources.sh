@@ -12,8 +12,8 @@ scr=$build/saver.scr
 NAME="跳ねる顔"
 DESCRIPTION="跳ねる顔 スクリーン セーバー"
 LANG_JAPANESE=1041
-STRINGS_BLOCK=041104B0 # Japanese, UTF-16 (code page 1200)
-TRANSLATION=1104b004   # the same as two little-endian words
+STRINGS_BLOCK=041103A4 # Japanese, code page 932
+TRANSLATION=1104a403   # the same as two little-endian words
 
 for tool in wrestool xmllint iconv od; do
   command -v "$tool" >/dev/null || { echo "check-resources: $tool missing (tools/install-deps.sh)" >&2; exit 2; }
@@ -102,7 +102,7 @@ expect_eq "ProductVersion" "$version" "$(value_of "$texts/ProductVersion")"
 expect_eq "FileDescription" "$DESCRIPTION" "$(value_of "$texts/FileDescription")"
 expect_eq "ProductName" "$NAME" "$(value_of "$texts/ProductName")"
 expect_eq "OriginalFilename" "saver.scr" "$(value_of "$texts/OriginalFilename")"
-expect_eq "Translation (Japanese, 1200)" "$TRANSLATION" "$(value_of /VS_VERSION_INFO/VarFileInfo/Translation)"
+expect_eq "Translation (Japanese, 932)" "$TRANSLATION" "$(value_of /VS_VERSION_INFO/VarFileInfo/Translation)"
 
 # The manifest: one, id 1 (the process's own), the committed file byte for byte, well formed.
 expect_eq "manifests (name language)" "1 0;" "$(listed 24)"

@@ -32,7 +32,7 @@ check_resources() {
   expect_resource string1 "$name"
   expect_eq "file version (CMake's)" "$version" "$(resource_value fileversion)"
   expect_eq "product version (CMake's)" "$version" "$(resource_value productversion)"
-  expect_eq "translation (Japanese, Unicode)" "0411 04b0" "$(resource_value translation)"
+  expect_eq "translation (Japanese, code page 932)" "0411 03a4" "$(resource_value translation)"
   expect_resource FileDescription "$description"
   expect_resource ProductName "$name"
   expect_resource OriginalFilename saver.scr
