@@ -561,6 +561,12 @@ BOOL WINAPI IsWindow(HWND hwnd) {
     return Live(hwnd) ? TRUE : FALSE;
 }
 
+BOOL WINAPI IsIconic(HWND hwnd) {
+    Record("IsIconic(%s)", HandleName(hwnd).c_str());
+    Window* w = Live(hwnd);
+    return w && w->minimized ? TRUE : FALSE;
+}
+
 HWND WINAPI FindWindowA(LPCSTR className, LPCSTR title) {
     if (className && IS_INTRESOURCE(className))
         Fatal("FindWindowA: class atoms as names are not modelled");
