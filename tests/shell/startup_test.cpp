@@ -51,9 +51,7 @@ TEST_F(Startup, CommandLineDecidesWhetherTheSaverRuns) {
         for (auto& a : c.args)
             line += "[" + a + "]";
         SCOPED_TRACE("command line " + line);
-        ResetDisplay();
-        host::Reset();
-        InitFramework();
+        Restart();
         EXPECT_EQ(RunWinMain(c.args), 0) << "the exit code is 0 either way";
         EXPECT_EQ(MainWindowMade(), c.runs);
         EXPECT_EQ(FramesRan(), c.runs);
@@ -101,8 +99,7 @@ TEST_F(Startup, MainWindowIsAVisiblePopupCentredOnTheDesktop) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        host::Reset();
-        InitFramework();
+        Restart();
         host::SetDesktop(c.width, c.height, 16);
         host::SetCommandLine({"/s"});
         host::ClearJournal();
@@ -172,8 +169,7 @@ TEST_F(Startup, FailedRegistrationOrCreationIsReportedAndEndsTheStart) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
-        host::Reset();
-        InitFramework();
+        Restart();
         host::FailCall(c.call, 0);
         EXPECT_EQ(RunWinMain({"/s"}), 0);
         ASSERT_EQ(host::MessageBoxes().size(), 1u);
@@ -236,8 +232,7 @@ TEST_F(Startup, PreviewWithoutAUsableParentShowsNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        host::Reset();
-        InitFramework();
+        Restart();
         EXPECT_EQ(RunWinMain(c.args), 0);
         EXPECT_NE(host::JournalFind("RegisterClassExA(\"Class Korvane\")"), -1);
         int create = host::JournalFind("CreateWindowExA(");
