@@ -34,6 +34,7 @@ struct State {
     std::set<const Object*> objects;
     std::map<Kind, unsigned> serials;
     Desktop desktop;
+    Platform platform = Platform::Windows;
 };
 
 State& S() {
@@ -288,6 +289,7 @@ void Reset() {
     s.objects.clear();
     s.serials.clear();
     s.desktop = Desktop{};
+    s.platform = Platform::Windows;
 }
 
 const std::vector<std::string>& Journal() { return S().journal; }
@@ -349,6 +351,16 @@ std::vector<std::string> LiveObjectList() {
         if (!o->stock) out.push_back(std::string(KindName(o->kind)) + "#" + std::to_string(o->serial));
     std::sort(out.begin(), out.end());
     return out;
+}
+
+void SetPlatform(Platform platform) {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    S().platform = platform;
+}
+
+Platform CurrentPlatform() {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    return S().platform;
 }
 
 void SetDesktop(int width, int height, int bitsPerPixel) {

@@ -212,6 +212,12 @@ void Activate(Window* w, WORD how) {
     u.active = w;
     u.lastActive = w;
     w->zorder = ++u.zcounter;
+    // The window may realise its palette first: Windows asks on palette displays, Wine at
+    // every depth.
+    if (CurrentPlatform() == Platform::Wine || CurrentScreenMode().bpp == 8) {
+        Deliver(w, WM_QUERYNEWPALETTE, 0, 0);
+        if (!Alive(w) || u.active != w) return;
+    }
     if (Alive(prev)) {
         Deliver(prev, WM_NCACTIVATE, FALSE, HandleArg(w));
         if (Alive(prev))
@@ -220,8 +226,10 @@ void Activate(Window* w, WORD how) {
     }
     if (!u.appActive) {
         u.appActive = true;
-        for (Window* t : TopLevels())
+        for (Window* t : TopLevels()) {
+            if (Alive(t)) ExclusiveFocusActivation(t, true);
             if (Alive(t)) Deliver(t, WM_ACTIVATEAPP, TRUE, 0);
+        }
     }
     if (!Alive(w) || u.active != w) return; // a window procedure moved the activation on
     LPARAM prevArg = HandleArg(prev);
@@ -240,8 +248,10 @@ void DeactivateApp() {
     }
     if (u.appActive) {
         u.appActive = false;
-        for (Window* t : TopLevels())
+        for (Window* t : TopLevels()) {
+            if (Alive(t)) ExclusiveFocusActivation(t, false);
             if (Alive(t)) Deliver(t, WM_ACTIVATEAPP, FALSE, 0);
+        }
     }
 }
 
@@ -276,7 +286,7 @@ void RestoreInternal(Window* w, WORD how) {
         return;
     }
     Activate(w, how); // still minimised: WM_ACTIVATE carries 1 in its high word
-    if (!Alive(w)) return;
+    if (!Alive(w) || !w->minimized) return; // restored meanwhile (DirectDraw on Windows)
     w->minimized = false;
     w->style &= ~(DWORD)WS_MINIMIZE;
     w->rect = w->restoreRect;
@@ -286,6 +296,21 @@ void RestoreInternal(Window* w, WORD how) {
     if (!Alive(w)) return;
     SIZE s = ClientSize(w);
     Deliver(w, WM_SIZE, SIZE_RESTORED, PackLParam(s.cx, s.cy));
+}
+
+void PlaceInternal(Window* w, const RECT& rect) {
+    if (w->minimized) return;
+    POINT oldOrigin = ClientOriginInParent(w);
+    SIZE oldSize = ClientSize(w);
+    w->rect = rect;
+    POINT o = ClientOriginInParent(w);
+    SIZE s = ClientSize(w);
+    if (o.x != oldOrigin.x || o.y != oldOrigin.y) {
+        Deliver(w, WM_MOVE, 0, PackLParam(o.x, o.y));
+        if (!Alive(w)) return;
+    }
+    if (s.cx != oldSize.cx || s.cy != oldSize.cy)
+        Deliver(w, WM_SIZE, SIZE_RESTORED, PackLParam(s.cx, s.cy));
 }
 
 void ShowInternal(Window* w, int cmd) {
@@ -843,10 +868,10 @@ BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
 int WINAPI GetSystemMetrics(int index) {
     Record("GetSystemMetrics(%d)", index);
     switch (index) {
-    case SM_CXSCREEN:
-        return GetDesktop().width;
+    case SM_CXSCREEN: // the display mode in force
+        return CurrentScreenMode().width;
     case SM_CYSCREEN:
-        return GetDesktop().height;
+        return CurrentScreenMode().height;
     default:
         Fatal("GetSystemMetrics: index %d is not modelled", index);
     }
