@@ -972,6 +972,7 @@ HRESULT Surface::SetPalette(LPDIRECTDRAWPALETTE iface) {
     HRESULT hr;
     if (FailingHr("IDirectDrawSurface::SetPalette", &hr)) return hr;
     if (iface && !p) return DDERR_INVALIDOBJECT;
+    if (lost) return DDERR_SURFACELOST; // before the format, as Wine answers
     if (buf->bpp != 8) return DDERR_INVALIDPIXELFORMAT;
     if (p) p->Ref();
     if (palette) palette->Unref();

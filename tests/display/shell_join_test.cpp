@@ -161,6 +161,53 @@ TEST_F(DisplayInShell, AfterTheDisplayCameBackARestingMouseDoesNotEndTheSaverAMo
     }
 }
 
+// The palette is realised as the window is activated, before WM_ACTIVATE restores the primary:
+// the new palette cannot be attached then, and the screen keeps the colours it had.
+TEST_F(DisplayInShell, ThePaletteRealisedWhileThePrimaryIsLostLeavesTheColoursOnScreen) {
+    struct Row {
+        const char* name;
+        host::Platform platform;
+        int bpp;
+        int palettesMade;
+    };
+    const Row rows[] = {
+        {"Windows, 8-bit", host::Platform::Windows, 8, 1},
+        {"Windows, 16-bit", host::Platform::Windows, 16, 0}, // not a palette display
+        {"Wine, 8-bit", host::Platform::Wine, 8, 1},
+        {"Wine, 16-bit", host::Platform::Wine, 16, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TerminateDisplay();
+        ResetProductState();
+        host::Reset();
+        host::SetPlatform(row.platform);
+        ASSERT_EQ(StartSaver(row.bpp), 1);
+        host::TakeDisplay();
+        host::ClearJournal();
+        host::GiveBackDisplay();
+        EXPECT_EQ(Count("IDirectDraw::CreatePalette("), row.palettesMade);
+        int realised = host::JournalFind("WndProc(" + host::Name(AppState.hWnd) + ", 0x030f");
+        int activated = host::JournalFind("WndProc(" + host::Name(AppState.hWnd) + ", 0x0006");
+        EXPECT_EQ(realised != -1, row.palettesMade == 1);
+        if (realised != -1) EXPECT_LT(realised, activated);
+        EXPECT_EQ(AppState.active, 1);
+        EXPECT_TRUE(Messages().empty()); // a palette that cannot be attached is no failure
+        if (row.bpp == 8) {
+            std::vector<PALETTEENTRY> shown = host::ScreenImage().palette;
+            ASSERT_EQ(shown.size(), 256u);
+            for (int i = 10; i <= 246; ++i)
+                EXPECT_EQ(RGB(shown[(size_t)i].peRed, shown[(size_t)i].peGreen,
+                              shown[(size_t)i].peBlue),
+                          PaletteColors[i])
+                    << "entry " << i;
+        }
+        RequestClose();
+        TerminateDisplay();
+        EXPECT_EQ(host::LiveObjectList(), std::vector<std::string>{});
+    }
+}
+
 TEST_F(DisplayInShell, ReactivationRebuildsTheDisplayWhenItsMemoryCannotComeBack) {
     for (const TakeoverCase& c : kTakeovers) {
         SCOPED_TRACE(c.name);

@@ -218,6 +218,22 @@ TEST_F(Startup, PreviewShowsAChildOverTheParentUntilTheParentDestroysIt) {
     EXPECT_EQ(wc.hbrBackground, GetStockObject(BLACK_BRUSH));
 }
 
+TEST_F(Startup, PreviewEndsWhenGettingAMessageFails) {
+    HWND parent = MakeParent(50, 60, 300, 200);
+    ASSERT_NE(parent, nullptr);
+    host::SetCommandLine({"/p", Decimal(parent)});
+    host::PostInput(parent, WM_MOUSEMOVE, 0, 0); // one message first
+    host::FailCall("GetMessageA", -1, 2);
+    host::ClearJournal();
+    // A loop that went on after -1 would wait for ever in the next GetMessageA (the stand-in
+    // aborts there, with nothing scheduled).
+    EXPECT_EQ(WinMain(host::Instance(), nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL), 0);
+    EXPECT_EQ(host::JournalWith("GetMessageA(").size(), 2u);
+    EXPECT_NE(host::JournalFind("DispatchMessageA(" + host::Name(parent) + ", 0x0200"), -1);
+    EXPECT_FALSE(MainWindowMade());
+    EXPECT_FALSE(FramesRan());
+}
+
 TEST_F(Startup, PreviewWithoutAUsableParentShowsNothing) {
     struct Case {
         const char* name;
