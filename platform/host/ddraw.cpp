@@ -1225,8 +1225,10 @@ void ExclusiveFocusActivation(Window* w, bool active) {
     if (o->setMode) ChangeMode(o->ownMode);
     // Windows restores the window as well; Wine leaves it minimised.
     if (!wine && w->minimized) {
-        RestoreInternal(w, WA_ACTIVE);
-        if (Alive(w)) FitFocusWindow(o);
+        unsigned serial = o->serial;
+        RestoreInternal(w, WA_ACTIVE); // the program may rebuild its display meanwhile
+        DirectDrawObject* now = D().exclusive;
+        if (Alive(w) && now && now->serial == serial) FitFocusWindow(now);
     }
 }
 
