@@ -286,6 +286,10 @@ void Reset() {
     s.faults.clear();
     s.now = 0;
     s.scheduled.clear();
+    // Forgotten, not freed (a program may still hold them), but kept reachable: a whole
+    // suite in one process is no leak of the stand-in's.
+    static auto* forgotten = new std::vector<const Object*>;
+    forgotten->insert(forgotten->end(), s.objects.begin(), s.objects.end());
     s.objects.clear();
     s.serials.clear();
     s.desktop = Desktop{};
