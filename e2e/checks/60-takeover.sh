@@ -13,7 +13,10 @@ saver_record() { grep '^window .*class="Class Korvane"' "$CHECK_DIR/saver.launch
 check_takeover() {
   local screen="$E2E_SCREEN+0+0" desktop style rect lost l t r b
   local E2E_WINEDEBUG="$E2E_WINEDEBUG,+ddraw"
-  DISPLAY="$CHECK_DISPLAY" xdotool mousemove 100 100
+  # The pointer rests inside the window as it first shows (centred) and inside the screen it
+  # then takes: Wine reports it in the centred window's coordinates first, and where it really
+  # is once the display is back.
+  DISPLAY="$CHECK_DISPLAY" xdotool mousemove 400 300
   start_scene || return
   desktop=$(launch_desktop_mode saver)
 
@@ -62,10 +65,10 @@ check_takeover() {
 
   sleep 1
   expect_running saver # the mouse rests where it was
-  DISPLAY="$CHECK_DISPLAY" xdotool mousemove 140 100
+  DISPLAY="$CHECK_DISPLAY" xdotool mousemove 440 300
   sleep 0.5
   expect_running saver # moved in x only
-  DISPLAY="$CHECK_DISPLAY" xdotool mousemove 180 140
+  DISPLAY="$CHECK_DISPLAY" xdotool mousemove 480 340
   wait_ended saver 5 "the mouse moved in x and y" || return
 
   # The desktop as it was.
