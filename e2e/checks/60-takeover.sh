@@ -5,13 +5,17 @@
 
 TAKEOVER_SECONDS=${TAKEOVER_SECONDS:-2}
 
-e2e_check --depth 24 takeover.comes_back check_takeover
+e2e_check --depth 24 takeover.comes_back check_takeover 32
+# On a palette display the palette is realised while the primary is still lost (Wine asks
+# before WM_ACTIVATE); Wine shows 8-bit screens in fewer colours, so no frame is matched there.
+e2e_check --depth 8 takeover.comes_back8 check_takeover 8
 
 # saver_record: the saver's main window as its launcher last saw it.
 saver_record() { grep '^window .*class="Class Korvane"' "$CHECK_DIR/saver.launch" | tail -n1; }
 
+# check_takeover BITS: the saver runs at 640x480xBITS (what Wine reports for the screen).
 check_takeover() {
-  local screen="$E2E_SCREEN+0+0" desktop style rect lost l t r b
+  local bits=$1 screen="$E2E_SCREEN+0+0" desktop style rect lost l t r b
   local E2E_WINEDEBUG="$E2E_WINEDEBUG,+ddraw"
   # The pointer rests inside the window as it first shows (centred) and inside the screen it
   # then takes: Wine reports it in the centred window's coordinates first, and where it really
@@ -52,13 +56,23 @@ check_takeover() {
   expect_eq "the saver in front" 1 "$(field "$(saver_record)" foreground)"
   # Wine's DirectDraw sets the saver's mode again as it is activated; restoring the surfaces
   # was enough, so the saver set its mode only once, at the start.
-  expect_eq "display modes the saver set" 640x480x32 "$(ddraw_calls saver ddraw1_SetDisplayMode |
+  expect_eq "display modes the saver set" "640x480x$bits" "$(ddraw_calls saver ddraw1_SetDisplayMode |
     sed -n 's/^iface [0-9A-F]*, width \([0-9]*\), height \([0-9]*\), bpp \([0-9]*\)\.$/\1x\2x\3/p' | paste -sd' ')"
 
+  # Wine asks for the palette as the window is activated again, at any depth: one more
+  # palette than the start made (one at 8 bits).
+  expect_eq "palettes made" "$([ "$bits" = 8 ] && echo 2 || echo 1)" \
+    "$(ddraw_calls saver ddraw1_CreatePalette | grep -c .)"
+
   # Its faces, frames of the headless runner again.
-  shot_of_a_frame back
-  expect_faces back
-  match_frame back
+  if [ "$bits" = 8 ]; then
+    screenshot back
+    expect_faces back
+  else
+    shot_of_a_frame back
+    expect_faces back
+    match_frame back
+  fi
 
   lost=$(cp932_escaped "BUFFER LOST:スクリーンバッファを再構築します。"$'\n')
   expect_eq "\"BUFFER LOST\" lines" 1 "$(debug_lines saver | grep -cF -- "$lost")"
