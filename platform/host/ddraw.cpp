@@ -360,11 +360,11 @@ struct DirectDrawObject : Object, IDirectDraw {
     DisplayDriver driver;
     bool coopSet = false;
     DWORD coop = 0;
-    bool setMode = false;       // this object changed the display mode
+    bool setMode = false;           // this object changed the display mode
     ScreenMode ownMode = {0, 0, 0}; // the mode it set
-    HWND focus = nullptr;       // the window of its exclusive full-screen level
-    bool away = false;          // that window lost the foreground: the desktop is back
-    std::vector<Surface*> made; // live surfaces it made
+    HWND focus = nullptr;           // the window of its exclusive full-screen level
+    bool away = false;              // that window lost the foreground: the desktop is back
+    std::vector<Surface*> made;     // live surfaces it made
     Surface* primary = nullptr;
 
     std::string Name() const { return "dd#" + std::to_string(serial); }

@@ -97,9 +97,9 @@ void SetDesktop(int width, int height, int bitsPerPixel);
 //   CREATESTRUCTA of WM_NCCREATE/WM_CREATE as "cs".
 // - MessageBoxA takes activation from its owner while it is open, when the owner is the active
 //   window (WM_NCACTIVATE(FALSE), WM_ACTIVATE(WA_INACTIVE); the application stays active), and
-//   activates the owner again as it closes. It runs a modal loop: pass 0, 1, ...: run due actions, dispatch every queued
-//   message (WM_QUIT ends the box and is posted again), ask the handler; while the handler
-//   keeps it open the next scheduled action runs. Returns IDOK.
+//   activates the owner again as it closes. It runs a modal loop: pass 0, 1, ...: run due actions,
+//   dispatch every queued message (WM_QUIT ends the box and is posted again), ask the handler;
+//   while the handler keeps it open the next scheduled action runs. Returns IDOK.
 // - Icons: LoadIconA(Instance(), name) finds names added with AddIconResource ("TEST2" is
 //   there after Reset); LoadIconA(0, IDI_*) and LoadCursorA(0, IDC_*) give system handles.
 

@@ -431,7 +431,7 @@ TEST_F(StandInWindows, MessageBoxRunsAModalLoopUntilTheHandlerClosesIt) {
 
 TEST_F(StandInWindows, AMessageBoxTakesActivationFromItsOwnerAndGivesItBack) {
     HWND w = Create(WS_POPUP | WS_VISIBLE, 0, 0, 10, 10);
-    UpdateWindow(w); // painted: no WM_PAINT inside the box
+    UpdateWindow(w);                             // painted: no WM_PAINT inside the box
     HWND other = Create(WS_POPUP, 0, 0, 10, 10); // not active: its box changes nothing
     struct Row {
         host::Platform platform;

@@ -108,7 +108,7 @@ TEST_F(DisplayInShell, AfterAnotherProgramHadTheDisplayTheSaverComesBackFullScre
         EXPECT_TRUE(IsIconic(hwnd));
         EXPECT_EQ(g_DDraw.primary->IsLost(), DDERR_SURFACELOST);
         EXPECT_EQ(ImageSlots[256].surface->IsLost(), DD_OK); // system memory stays
-        EXPECT_EQ(g_DDraw.Present(), 0); // presentation fails quietly meanwhile
+        EXPECT_EQ(g_DDraw.Present(), 0);                     // presentation fails quietly meanwhile
         host::ScreenMode taken = host::CurrentScreenMode();
         EXPECT_EQ(taken.width * 10000 + taken.height * 10 + taken.bpp / 8, 8006002);
 
@@ -197,9 +197,9 @@ TEST_F(DisplayInShell, ThePaletteRealisedWhileThePrimaryIsLostLeavesTheColoursOn
             std::vector<PALETTEENTRY> shown = host::ScreenImage().palette;
             ASSERT_EQ(shown.size(), 256u);
             for (int i = 10; i <= 246; ++i)
-                EXPECT_EQ(RGB(shown[(size_t)i].peRed, shown[(size_t)i].peGreen,
-                              shown[(size_t)i].peBlue),
-                          PaletteColors[i])
+                EXPECT_EQ(
+                    RGB(shown[(size_t)i].peRed, shown[(size_t)i].peGreen, shown[(size_t)i].peBlue),
+                    PaletteColors[i])
                     << "entry " << i;
         }
         RequestClose();
@@ -231,9 +231,9 @@ TEST_F(DisplayInShell, ReactivationRebuildsTheDisplayWhenItsMemoryCannotComeBack
         EXPECT_EQ(Calls({"IDirectDraw::SetDisplayMode("}),
                   std::vector<std::string>{"IDirectDraw::SetDisplayMode(640, 480, 16)"});
         // The new primary and back buffer, and the work buffer made again on the new object.
-        EXPECT_EQ(DisplayObjects(), (std::vector<std::string>{"DirectDraw#2", "Region#2",
-                                                              "Surface#4", "Surface#5",
-                                                              "Surface#6"}));
+        EXPECT_EQ(DisplayObjects(),
+                  (std::vector<std::string>{"DirectDraw#2", "Region#2", "Surface#4", "Surface#5",
+                                            "Surface#6"}));
         EXPECT_TRUE(IsWindow(AppState.hWnd));
         EXPECT_FALSE(IsIconic(AppState.hWnd));
     }

@@ -319,8 +319,8 @@ LRESULT CALLBACK FocusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_ACTIVATE)
         snprintf(line, sizeof line, "ACTIVATE %d %d", LOWORD(wParam), HIWORD(wParam));
     if (msg == WM_SIZE)
-        snprintf(line, sizeof line, "SIZE %d %dx%d%s", (int)wParam, LOWORD(lParam),
-                 HIWORD(lParam), g_watch && g_watch->IsLost() != DD_OK ? " lost" : "");
+        snprintf(line, sizeof line, "SIZE %d %dx%d%s", (int)wParam, LOWORD(lParam), HIWORD(lParam),
+                 g_watch && g_watch->IsLost() != DD_OK ? " lost" : "");
     if (line[0]) g_seen.push_back(line);
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
@@ -339,18 +339,24 @@ TEST_F(StandInDDraw, AnExclusiveProgramLeavesAndComesBackAsEachPlatformDoes) {
         bool iconicAfter;
     };
     const Row rows[] = {
-        {"Windows", host::Platform::Windows, 16,
+        {"Windows",
+         host::Platform::Windows,
+         16,
          {"ACTIVATE 0 0", "SIZE 1 0x0 lost", "ACTIVATEAPP 0"},
          {"SIZE 0 640x480 lost", "ACTIVATEAPP 1", "ACTIVATE 1 0"},
          false},
         // On a palette display Windows asks for the palette first.
-        {"Windows, 8-bit", host::Platform::Windows, 8,
+        {"Windows, 8-bit",
+         host::Platform::Windows,
+         8,
          {"ACTIVATE 0 0", "SIZE 1 0x0 lost", "ACTIVATEAPP 0"},
          {"QUERYNEWPALETTE", "SIZE 0 640x480 lost", "ACTIVATEAPP 1", "ACTIVATE 1 0"},
          false},
         // Wine sizes the window to the desktop before the memory goes, and leaves it
         // minimised when it comes back.
-        {"Wine", host::Platform::Wine, 16,
+        {"Wine",
+         host::Platform::Wine,
+         16,
          {"ACTIVATE 0 0", "SIZE 0 1024x768", "SIZE 1 0x0 lost", "ACTIVATEAPP 0"},
          {"QUERYNEWPALETTE", "ACTIVATEAPP 1", "ACTIVATE 1 1"},
          true},
@@ -360,8 +366,8 @@ TEST_F(StandInDDraw, AnExclusiveProgramLeavesAndComesBackAsEachPlatformDoes) {
         host::Reset();
         host::SetPlatform(row.platform);
         host::SetDesktop(1024, 768, row.bpp);
-        HWND w = testing_support::MakeWindow("Focus", FocusProc, "f", WS_POPUP | WS_VISIBLE, 10,
-                                             20, 320, 200);
+        HWND w = testing_support::MakeWindow("Focus", FocusProc, "f", WS_POPUP | WS_VISIBLE, 10, 20,
+                                             320, 200);
         ASSERT_NE(w, nullptr);
         IDirectDraw* dd = nullptr;
         ASSERT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DD_OK);

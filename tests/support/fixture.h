@@ -9,8 +9,8 @@
 
 class HostTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ResetProductState();
-        host::Reset();
-    }
+  void SetUp() override {
+      ResetProductState();
+      host::Reset();
+  }
 };

@@ -22,7 +22,8 @@ const std::vector<COLORREF> kStartColors(PaletteColors, PaletteColors + 256);
 
 void ResetImageSlots() {
     ReleaseAllSlots(); // before the display: the slots hold surfaces of its DirectDraw object
-    for (ImageSlot& slot : ImageSlots) slot = ImageSlot{};
+    for (ImageSlot& slot : ImageSlots)
+        slot = ImageSlot{};
     SlotReloading = 0;
     SetSurfaceOwnerHooks(nullptr, nullptr);
 }
@@ -51,7 +52,9 @@ void ResetInput() {
     CursorPos = POINT{0, 0};
 }
 
-void ResetScene() { memset(Sprites, 0, sizeof Sprites); }
+void ResetScene() {
+    memset(Sprites, 0, sizeof Sprites);
+}
 
 } // namespace
 
