@@ -190,7 +190,9 @@ TEST_F(DisplayInShell, ThePaletteRealisedWhileThePrimaryIsLostLeavesTheColoursOn
         int realised = host::JournalFind("WndProc(" + host::Name(AppState.hWnd) + ", 0x030f");
         int activated = host::JournalFind("WndProc(" + host::Name(AppState.hWnd) + ", 0x0006");
         EXPECT_EQ(realised != -1, row.palettesMade == 1);
-        if (realised != -1) EXPECT_LT(realised, activated);
+        if (realised != -1) {
+            EXPECT_LT(realised, activated);
+        }
         EXPECT_EQ(AppState.active, 1);
         EXPECT_TRUE(Messages().empty()); // a palette that cannot be attached is no failure
         if (row.bpp == 8) {
