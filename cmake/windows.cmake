@@ -39,5 +39,7 @@ foreach(src IN LISTS SAVER_E2E_HELPERS)
   if(NOT MSVC)
     target_link_options(e2e_${name} PRIVATE -static)
   endif()
-  target_link_libraries(e2e_${name} PRIVATE ddraw dxguid user32 gdi32)
+  target_link_libraries(e2e_${name} PRIVATE user32 gdi32)
 endforeach()
+# The helper that takes the display does so through DirectDraw.
+target_link_libraries(e2e_takeover PRIVATE ddraw)
