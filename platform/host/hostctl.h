@@ -202,6 +202,9 @@ std::string ObjectName(const void* comObject);
 // - Palette realisation: a window being activated gets WM_QUERYNEWPALETTE first, before
 //   WM_ACTIVATEAPP and WM_ACTIVATE: on Windows only while the screen is 8-bit (a palette
 //   display), on Wine at every depth.
+//   IDirectDrawSurface::SetPalette on a lost surface fails with DDERR_SURFACELOST (checked before
+//   the surface's format, as Wine answers), so a palette realised before the primary is
+//   restored is not attached; the primary keeps the one it had.
 enum class Platform { Windows, Wine };
 void SetPlatform(Platform platform);
 Platform CurrentPlatform();
