@@ -303,14 +303,7 @@ void PlaceInternal(Window* w, const RECT& rect) {
     POINT oldOrigin = ClientOriginInParent(w);
     SIZE oldSize = ClientSize(w);
     w->rect = rect;
-    POINT o = ClientOriginInParent(w);
-    SIZE s = ClientSize(w);
-    if (o.x != oldOrigin.x || o.y != oldOrigin.y) {
-        Deliver(w, WM_MOVE, 0, PackLParam(o.x, o.y));
-        if (!Alive(w)) return;
-    }
-    if (s.cx != oldSize.cx || s.cy != oldSize.cy)
-        Deliver(w, WM_SIZE, SIZE_RESTORED, PackLParam(s.cx, s.cy));
+    SendSizeAndMove(w, oldOrigin, oldSize);
 }
 
 void ShowInternal(Window* w, int cmd) {

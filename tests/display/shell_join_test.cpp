@@ -29,6 +29,14 @@ class DisplayInShell : public DisplayTest {
         host::ClearJournal();
         return 1;
     }
+    // Another run in the same test, from a fresh start, on that platform's stand-in.
+    int RestartSaver(host::Platform platform, int desktopBpp) {
+        TerminateDisplay();
+        ResetProductState();
+        host::Reset();
+        host::SetPlatform(platform);
+        return StartSaver(desktopBpp);
+    }
 };
 
 TEST_F(DisplayInShell, ARunPresentsBlackFramesAndLeavesNothingBehindAfterTermination) {
@@ -92,11 +100,7 @@ const TakeoverCase kTakeovers[] = {
 TEST_F(DisplayInShell, AfterAnotherProgramHadTheDisplayTheSaverComesBackFullScreenOnce) {
     for (const TakeoverCase& c : kTakeovers) {
         SCOPED_TRACE(c.name);
-        TerminateDisplay();
-        ResetProductState();
-        host::Reset();
-        host::SetPlatform(c.platform);
-        ASSERT_EQ(StartSaver(16), 1);
+        ASSERT_EQ(RestartSaver(c.platform, 16), 1);
         HWND hwnd = AppState.hWnd;
         IDirectDrawSurface* primary = g_DDraw.primary;
         host::WindowInfo info;
@@ -140,11 +144,7 @@ TEST_F(DisplayInShell, AfterAnotherProgramHadTheDisplayTheSaverComesBackFullScre
 TEST_F(DisplayInShell, AfterTheDisplayCameBackARestingMouseDoesNotEndTheSaverAMoveDoes) {
     for (const TakeoverCase& c : kTakeovers) {
         SCOPED_TRACE(c.name);
-        TerminateDisplay();
-        ResetProductState();
-        host::Reset();
-        host::SetPlatform(c.platform);
-        ASSERT_EQ(StartSaver(16), 1);
+        ASSERT_EQ(RestartSaver(c.platform, 16), 1);
         HWND hwnd = AppState.hWnd;
         SendMessageA(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(100, 100));
         host::TakeDisplay();
@@ -178,11 +178,7 @@ TEST_F(DisplayInShell, ThePaletteRealisedWhileThePrimaryIsLostLeavesTheColoursOn
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        TerminateDisplay();
-        ResetProductState();
-        host::Reset();
-        host::SetPlatform(row.platform);
-        ASSERT_EQ(StartSaver(row.bpp), 1);
+        ASSERT_EQ(RestartSaver(row.platform, row.bpp), 1);
         host::TakeDisplay();
         host::ClearJournal();
         host::GiveBackDisplay();
@@ -213,11 +209,7 @@ TEST_F(DisplayInShell, ThePaletteRealisedWhileThePrimaryIsLostLeavesTheColoursOn
 TEST_F(DisplayInShell, ReactivationRebuildsTheDisplayWhenItsMemoryCannotComeBack) {
     for (const TakeoverCase& c : kTakeovers) {
         SCOPED_TRACE(c.name);
-        TerminateDisplay();
-        ResetProductState();
-        host::Reset();
-        host::SetPlatform(c.platform);
-        ASSERT_EQ(StartSaver(16), 1);
+        ASSERT_EQ(RestartSaver(c.platform, 16), 1);
         host::SetSurfaceRestoreFails(true);
         host::TakeDisplay();
         size_t lines = host::DebugOutput().size();
