@@ -24,6 +24,7 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void OnActivateOrSize(UINT message, WPARAM wParam);
 void ToggleFullScreen();
 
-// The first mouse position seen; x 0 means none yet. Never reset.
+// The first mouse position seen; x 0 means none yet. Forgotten once the mode is applied at
+// start and when the display comes back after a loss.
 extern int firstMouseX;
 extern int firstMouseY;

@@ -29,6 +29,10 @@ void InitApplication() {
     SetFrameProc(SceneFrame);
     // A mouse position seen before the mode change is in the centred window's client
     // coordinates; compared with one after the window moved, a resting mouse would look moved.
+    // Those still queued (Wine queues one as the window shows under the pointer) go too.
+    MSG stale;
+    while (PeekMessageA(&stale, AppState.hWnd, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE)) {
+    }
     firstMouseX = 0;
     firstMouseY = 0;
     AppState.active = 1;

@@ -13,6 +13,18 @@ int firstMouseY = 0;
 
 namespace {
 
+// Set while a reactivation runs: restoring the window and rebuilding the display send WM_SIZE
+// and WM_ACTIVATE of their own, which must not run the resume a second time.
+int reactivating = 0;
+
+// DirectDraw minimises an exclusive window that loses the foreground and, when it is activated
+// again, sets the mode back but leaves it minimised: frames would flip into an icon that gets
+// no mouse messages. The window comes back to full size before the loss check.
+void RestoreIconicFullScreen() {
+    if ((g_DDraw.coopFlags & DDSCL_FULLSCREEN) && IsIconic(AppState.hWnd))
+        ShowWindow(AppState.hWnd, SW_RESTORE);
+}
+
 void OnMouseMove(LPARAM lParam) {
     int x = LOWORD(lParam);
     int y = HIWORD(lParam);
@@ -128,7 +140,7 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
 }
 
 void OnActivateOrSize(UINT message, WPARAM wParam) {
-    if (AppState.closing) return;
+    if (AppState.closing || reactivating) return;
     // WM_SIZE compares the whole wParam; WM_ACTIVATE only its low word (the high word
     // says whether the window is minimised).
     WORD state = LOWORD(wParam);
@@ -142,6 +154,8 @@ void OnActivateOrSize(UINT message, WPARAM wParam) {
         return;
     }
     if (!resume || AppState.active == 1) return;
+    reactivating = 1;
+    RestoreIconicFullScreen();
     if (!g_DDraw.primary || g_DDraw.primary->IsLost() != DD_OK) { // the display was taken away
         DebugLog("BUFFER LOST:スクリーンバッファを再構築します。\n");
         if (!g_DDraw.Restore()) {
@@ -151,9 +165,14 @@ void OnActivateOrSize(UINT message, WPARAM wParam) {
         if (AppState.use3D) {
             // joins: CD3D::ReleaseDevice(), then CD3D::CreateDevice()
         }
+        // The mode changed twice under the window and the cursor with it: a position seen
+        // before would make a resting mouse look moved.
+        firstMouseX = 0;
+        firstMouseY = 0;
     }
     // joins: ResumeMedia()
     AppState.active = 1;
+    reactivating = 0;
 }
 
 void ToggleFullScreen() {

@@ -54,3 +54,5 @@ foreach(src IN LISTS SAVER_E2E_HELPERS)
   endif()
   target_link_libraries(e2e_${name} PRIVATE user32 gdi32 version)
 endforeach()
+# The helper that takes the display does so through DirectDraw.
+target_link_libraries(e2e_takeover PRIVATE ddraw)

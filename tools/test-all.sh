@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the three presets (windows, host, asan) and runs every test: ctest on host and asan,
-# the fuzz targets for a bounded time, then the end-to-end checks of the Windows build under
+# each host test executable once more as a whole in one process (so no test leans on running
+# alone), the fuzz targets for a bounded time, then the end-to-end checks of the Windows build under
 # Wine (e2e/run.sh). Installs what is missing first (tools/install-deps.sh). Every stage runs even when an earlier one failed, unless
 # it needs that one's build; the last line sums up all tests, and the exit code is 1 when
 # anything failed.
@@ -55,6 +56,29 @@ broken() {
 
 build() { cmake --preset "$1" && cmake --build --preset "$1" -j"$jobs"; }
 
+# whole PRESET: runs each test executable of the preset once, all its tests in one process;
+# ends with "N passed, N failed" over the tests of all of them.
+whole() {
+  local exe out rc p f total_p=0 total_f=0
+  for exe in "build/$1"/tests/saver_tests*; do
+    [ -f "$exe" ] && [ -x "$exe" ] || continue
+    out=$("$exe" 2>&1)
+    rc=$?
+    p=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\{0,1\}\.$/\1/p' <<<"$out")
+    f=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) tests\{0,1\}, listed below:$/\1/p' <<<"$out")
+    p=${p:-0} f=${f:-0}
+    if [ -z "$(grep -m1 '^\[==========\] .* ran\.' <<<"$out")" ] || { [ "$rc" -ne 0 ] && [ "$f" -eq 0 ]; }; then
+      f=$((f + 1)) # it broke before its summary, or failed after it
+    fi
+    echo "${exe##*/}: $p passed, $f failed"
+    [ "$f" -eq 0 ] || grep -E '^\[  FAILED  \]|Failure|Fatal' <<<"$out" | head -n 40
+    total_p=$((total_p + p))
+    total_f=$((total_f + f))
+  done
+  echo "$total_p passed, $total_f failed"
+  [ "$total_f" -eq 0 ]
+}
+
 stage install-deps tools/install-deps.sh || { echo "test-all: cannot install what the builds need" >&2; exit 1; }
 
 for preset in windows host asan; do
@@ -70,8 +94,11 @@ for preset in host asan; do
   if [ -n "${built[$preset]:-}" ]; then
     stage "test-$preset" ctest --preset "$preset" -j"$jobs"
     count "test-$preset" $?
+    stage "whole-$preset" whole "$preset"
+    count "whole-$preset" $?
   else
     broken "test-$preset"
+    broken "whole-$preset"
   fi
 done
 

@@ -229,3 +229,20 @@ check_scene_modex_colours() {
   expect_eq "exit code after Escape" 0 "$RUN_EXIT"
   expect_desktop_closed
 }
+
+# The pointer rests inside the window as it first shows, centred: Wine queues a movement in that
+# window's coordinates before the mode change moves it to the corner. A move along x alone
+# still leaves the saver running; one in both x and y ends it.
+e2e_check --depth 24 scene.mouse_inside check_scene_mouse_inside
+
+check_scene_mouse_inside() {
+  DISPLAY="$CHECK_DISPLAY" xdotool mousemove 400 300
+  start_scene || return
+  expect_running saver # resting
+  DISPLAY="$CHECK_DISPLAY" xdotool mousemove 440 300
+  sleep 0.5
+  expect_running saver # moved in x only
+  DISPLAY="$CHECK_DISPLAY" xdotool mousemove 480 340
+  wait_ended saver 5 "the mouse moved in x and y" || return
+  expect_desktop_closed
+}

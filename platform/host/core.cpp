@@ -34,6 +34,7 @@ struct State {
     std::set<const Object*> objects;
     std::map<Kind, unsigned> serials;
     Desktop desktop;
+    Platform platform = Platform::Windows;
 };
 
 State& S() {
@@ -285,9 +286,14 @@ void Reset() {
     s.faults.clear();
     s.now = 0;
     s.scheduled.clear();
+    // Forgotten, not freed (a program may still hold them), but kept reachable: a whole
+    // suite in one process is no leak of the stand-in's.
+    static auto* forgotten = new std::vector<const Object*>;
+    forgotten->insert(forgotten->end(), s.objects.begin(), s.objects.end());
     s.objects.clear();
     s.serials.clear();
     s.desktop = Desktop{};
+    s.platform = Platform::Windows;
 }
 
 const std::vector<std::string>& Journal() { return S().journal; }
@@ -349,6 +355,16 @@ std::vector<std::string> LiveObjectList() {
         if (!o->stock) out.push_back(std::string(KindName(o->kind)) + "#" + std::to_string(o->serial));
     std::sort(out.begin(), out.end());
     return out;
+}
+
+void SetPlatform(Platform platform) {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    S().platform = platform;
+}
+
+Platform CurrentPlatform() {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    return S().platform;
 }
 
 void SetDesktop(int width, int height, int bitsPerPixel) {

@@ -101,7 +101,10 @@ std::string Hex(const void* p) {
 }
 
 void LoseAll();
+bool SetModeOnly(const ScreenMode& target);
 void ChangeMode(const ScreenMode& target);
+struct DirectDrawObject;
+void FitFocusWindow(DirectDrawObject* o);
 
 // Where a clipper's window shows its client area on the screen; false once it is gone.
 bool WindowClientOnScreen(HWND hwnd, RECT* out) {
@@ -357,8 +360,11 @@ struct DirectDrawObject : Object, IDirectDraw {
     DisplayDriver driver;
     bool coopSet = false;
     DWORD coop = 0;
-    bool setMode = false;       // this object changed the display mode
-    std::vector<Surface*> made; // live surfaces it made
+    bool setMode = false;           // this object changed the display mode
+    ScreenMode ownMode = {0, 0, 0}; // the mode it set
+    HWND focus = nullptr;           // the window of its exclusive full-screen level
+    bool away = false;              // that window lost the foreground: the desktop is back
+    std::vector<Surface*> made;     // live surfaces it made
     Surface* primary = nullptr;
 
     std::string Name() const { return "dd#" + std::to_string(serial); }
@@ -485,10 +491,12 @@ struct DirectDrawObject : Object, IDirectDraw {
             if (s.taken || (s.exclusive && s.exclusive != this))
                 return DDERR_EXCLUSIVEMODEALREADYSET;
             s.exclusive = this;
+            focus = hwnd;
         } else if (s.exclusive == this) {
             if (setMode) ChangeMode(DesktopMode());
             setMode = false;
             s.exclusive = nullptr;
+            focus = nullptr;
         }
         coop = flags;
         coopSet = true;
@@ -510,6 +518,8 @@ struct DirectDrawObject : Object, IDirectDraw {
         ChangeMode(ScreenMode{(int)width, (int)height, (int)bpp});
         D().modeX = modeX;
         setMode = true;
+        ownMode = ScreenMode{(int)width, (int)height, (int)bpp};
+        FitFocusWindow(this); // the window covers the new screen
         return DD_OK;
     }
 
@@ -580,21 +590,34 @@ std::string DescText(const DDSURFACEDESC* d) {
 
 // ---- the display ----
 
+// Display memory goes; system memory stays.
 void LoseAll() {
     for (auto& entry : D().surfaces)
-        entry.second->lost = true;
+        if (!(entry.second->caps & DDSCAPS_SYSTEMMEMORY)) entry.second->lost = true;
 }
 
-// A mode change takes the memory of every surface away, as it does on real hardware.
-void ChangeMode(const ScreenMode& target) {
+// The mode, without touching the surfaces; false when it was in force already.
+bool SetModeOnly(const ScreenMode& target) {
     DisplayState& s = D();
-    if (SameMode(target, CurrentScreenMode())) return;
+    if (SameMode(target, CurrentScreenMode())) return false;
     ScreenMode desktop = DesktopMode();
     s.modeChanged = !SameMode(target, desktop);
     s.mode = target;
     s.modeX = false;
     s.modeMemory = s.modeChanged ? NewBuffer(target.width, target.height, target.bpp) : nullptr;
-    LoseAll();
+    return true;
+}
+
+// A mode change takes the display memory of every surface away, as it does on real hardware.
+void ChangeMode(const ScreenMode& target) {
+    if (SetModeOnly(target)) LoseAll();
+}
+
+void FitFocusWindow(DirectDrawObject* o) {
+    user32::Window* w = user32::Live(o->focus);
+    if (!w || w->minimized || D().taken) return;
+    ScreenMode m = CurrentScreenMode();
+    user32::PlaceInternal(w, RECT{0, 0, m.width, m.height});
 }
 
 // ---- Palette ----
@@ -949,6 +972,7 @@ HRESULT Surface::SetPalette(LPDIRECTDRAWPALETTE iface) {
     HRESULT hr;
     if (FailingHr("IDirectDrawSurface::SetPalette", &hr)) return hr;
     if (iface && !p) return DDERR_INVALIDOBJECT;
+    if (lost) return DDERR_SURFACELOST; // before the format, as Wine answers
     if (buf->bpp != 8) return DDERR_INVALIDPIXELFORMAT;
     if (p) p->Ref();
     if (palette) palette->Unref();
@@ -1179,15 +1203,54 @@ bool SurfaceSourceKey(IDirectDrawSurface* surface, DDCOLORKEY* key) {
     return s->hasSrcKey;
 }
 
+namespace user32 {
+
+void ExclusiveFocusActivation(Window* w, bool active) {
+    DirectDrawObject* o = D().exclusive;
+    if (!o || !(o->coop & DDSCL_FULLSCREEN) || Live(o->focus) != w) return;
+    bool wine = CurrentPlatform() == Platform::Wine;
+    if (!active) {
+        if (o->away) return;
+        o->away = true;
+        // The desktop's mode comes back; Wine sizes the window to it before the display
+        // memory goes (a WM_SIZE then still finds the surfaces intact).
+        bool changed = o->setMode && SetModeOnly(DesktopMode());
+        if (changed && wine) FitFocusWindow(o);
+        LoseAll();
+        if (Alive(w)) MinimizeInternal(w);
+        return;
+    }
+    if (!o->away || D().taken) return; // another program still holds the display
+    o->away = false;
+    if (o->setMode) ChangeMode(o->ownMode);
+    // Windows restores the window as well; Wine leaves it minimised.
+    if (!wine && w->minimized) {
+        unsigned serial = o->serial;
+        RestoreInternal(w, WA_ACTIVE); // the program may rebuild its display meanwhile
+        DirectDrawObject* now = D().exclusive;
+        if (Alive(w) && now && now->serial == serial) FitFocusWindow(now);
+    }
+}
+
+} // namespace user32
+
 void TakeDisplay() {
     Guard g(host::Lock());
+    SwitchAway();
     D().taken = true;
-    LoseAll();
+    ChangeMode(ScreenMode{800, 600, 16});
 }
 
 void GiveBackDisplay() {
     Guard g(host::Lock());
     D().taken = false;
+    ChangeMode(DesktopMode());
+    // The other program ends: the window that was active comes back to the front as it is.
+    user32::State& u = user32::U();
+    u.foreground = true;
+    user32::Window* target = u.lastActive;
+    if (user32::Alive(target) && !target->destroying && (target->style & WS_VISIBLE))
+        user32::Activate(target, WA_ACTIVE);
 }
 
 void SetSurfaceRestoreFails(bool fails) {

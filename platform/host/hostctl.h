@@ -87,6 +87,7 @@ void SetDesktop(int width, int height, int bitsPerPixel);
 //   (PostInput), then WM_PAINT for a visible window that needs painting (never removed;
 //   validated by BeginPaint, DefWindowProcA or RedrawWindow). A WM_PAINT dispatch that
 //   leaves the window invalid aborts: Windows would send it again forever.
+// - GetMessageA returns -1 only as a fault: FailCall("GetMessageA", -1).
 // - Due scheduled actions run before the queue is looked at. GetMessageA and WaitMessage run
 //   the next scheduled action while nothing can be retrieved, and abort when nothing is
 //   scheduled. WaitMessage also returns after an action delivered a message to a window
@@ -94,9 +95,11 @@ void SetDesktop(int width, int height, int bitsPerPixel);
 // - Journal: every window procedure call "WndProc(hwnd#1, 0x0010, 0x0, 0x0)" and every
 //   "DefWindowProcA(...)"; handles in arguments appear by name ("hwnd#2"), the
 //   CREATESTRUCTA of WM_NCCREATE/WM_CREATE as "cs".
-// - MessageBoxA runs a modal loop: pass 0, 1, ...: run due actions, dispatch every queued
-//   message (WM_QUIT ends the box and is posted again), ask the handler; while the handler
-//   keeps it open the next scheduled action runs. Returns IDOK.
+// - MessageBoxA takes activation from its owner while it is open, when the owner is the active
+//   window (WM_NCACTIVATE(FALSE), WM_ACTIVATE(WA_INACTIVE); the application stays active), and
+//   activates the owner again as it closes. It runs a modal loop: pass 0, 1, ...: run due actions,
+//   dispatch every queued message (WM_QUIT ends the box and is posted again), ask the handler;
+//   while the handler keeps it open the next scheduled action runs. Returns IDOK.
 // - Icons: LoadIconA(Instance(), name) finds names added with AddIconResource ("TEST2" is
 //   there after Reset); LoadIconA(0, IDI_*) and LoadCursorA(0, IDC_*) give system handles.
 
@@ -177,10 +180,42 @@ void WriteSurfacePixel(IDirectDrawSurface* surface, int x, int y, uint32_t value
 // "surf#2", "dd#1", ... as the journal names the object; "0" for null.
 std::string ObjectName(const void* comObject);
 
-// Another program takes the display: every surface of every DirectDraw object is lost,
-// exclusive cooperative levels are refused and surface Restore fails (DDERR_WRONGMODE) until
-// GiveBackDisplay.
+// Exclusive full-screen mode (a DirectDraw object with DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN and
+// its focus window, the hwnd it was given):
+// - SetDisplayMode moves and sizes the focus window to cover the new screen (WM_MOVE, WM_SIZE)
+//   and GetSystemMetrics(SM_CXSCREEN/SM_CYSCREEN) report the mode in force. A mode change loses
+//   the display memory of every surface; system-memory surfaces (DDSCAPS_SYSTEMMEMORY) keep it.
+// - When the application loses the foreground, as WM_ACTIVATEAPP(FALSE) reaches the focus
+//   window, DirectDraw puts the desktop's mode back, the display-memory surfaces are lost and
+//   the window is minimised (WM_MOVE, WM_SIZE(SIZE_MINIMIZED)). Wine first sizes the window to
+//   the desktop (WM_SIZE(SIZE_RESTORED) while the surfaces still answer IsLost with DD_OK), and
+//   that size is what a later restore gives back; Windows leaves its size alone.
+// - When the application is activated again, as WM_ACTIVATEAPP(TRUE) reaches the focus window
+//   (before WM_NCACTIVATE and WM_ACTIVATE), DirectDraw sets the program's mode again; the
+//   surfaces stay lost until restored. Windows also restores the window (WM_MOVE,
+//   WM_SIZE(SIZE_RESTORED), so WM_ACTIVATE finds it restored); Wine leaves it minimised, so
+//   WM_ACTIVATE carries 1 in its high word.
+//
+// Platforms: where Windows (as documented) and Wine (as observed) differ, the stand-in answers
+// as the one chosen; Windows after Reset.
+// - Exclusive mode: as above.
+// - Palette realisation: a window being activated gets WM_QUERYNEWPALETTE first, before
+//   WM_ACTIVATEAPP and WM_ACTIVATE: on Windows only while the screen is 8-bit (a palette
+//   display), on Wine at every depth.
+//   IDirectDrawSurface::SetPalette on a lost surface fails with DDERR_SURFACELOST (checked before
+//   the surface's format, as Wine answers), so a palette realised before the primary is
+//   restored is not attached; the primary keeps the one it had.
+enum class Platform { Windows, Wine };
+void SetPlatform(Platform platform);
+Platform CurrentPlatform();
+
+// Another program takes the display: the user switches to it (SwitchAway, with DirectDraw's
+// part above), it takes the exclusive level and sets 800x600x16. Until GiveBackDisplay, an
+// exclusive level is refused (DDERR_EXCLUSIVEMODEALREADYSET), surface Restore fails
+// (DDERR_WRONGMODE) and our windows stay as they are on a mode change.
 void TakeDisplay();
+// That program puts the desktop's mode back and ends: the window that was active before it
+// is activated again as it is (still minimised, if DirectDraw minimised it).
 void GiveBackDisplay();
 // The driver cannot restore lost surfaces at all (Restore fails with DDERR_WRONGMODE), so a
 // program has to make new ones.

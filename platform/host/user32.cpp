@@ -212,6 +212,12 @@ void Activate(Window* w, WORD how) {
     u.active = w;
     u.lastActive = w;
     w->zorder = ++u.zcounter;
+    // The window may realise its palette first: Windows asks on palette displays, Wine at
+    // every depth.
+    if (CurrentPlatform() == Platform::Wine || CurrentScreenMode().bpp == 8) {
+        Deliver(w, WM_QUERYNEWPALETTE, 0, 0);
+        if (!Alive(w) || u.active != w) return;
+    }
     if (Alive(prev)) {
         Deliver(prev, WM_NCACTIVATE, FALSE, HandleArg(w));
         if (Alive(prev))
@@ -220,8 +226,10 @@ void Activate(Window* w, WORD how) {
     }
     if (!u.appActive) {
         u.appActive = true;
-        for (Window* t : TopLevels())
+        for (Window* t : TopLevels()) {
+            if (Alive(t)) ExclusiveFocusActivation(t, true);
             if (Alive(t)) Deliver(t, WM_ACTIVATEAPP, TRUE, 0);
+        }
     }
     if (!Alive(w) || u.active != w) return; // a window procedure moved the activation on
     LPARAM prevArg = HandleArg(prev);
@@ -240,8 +248,10 @@ void DeactivateApp() {
     }
     if (u.appActive) {
         u.appActive = false;
-        for (Window* t : TopLevels())
+        for (Window* t : TopLevels()) {
+            if (Alive(t)) ExclusiveFocusActivation(t, false);
             if (Alive(t)) Deliver(t, WM_ACTIVATEAPP, FALSE, 0);
+        }
     }
 }
 
@@ -276,7 +286,7 @@ void RestoreInternal(Window* w, WORD how) {
         return;
     }
     Activate(w, how); // still minimised: WM_ACTIVATE carries 1 in its high word
-    if (!Alive(w)) return;
+    if (!Alive(w) || !w->minimized) return; // restored meanwhile (DirectDraw on Windows)
     w->minimized = false;
     w->style &= ~(DWORD)WS_MINIMIZE;
     w->rect = w->restoreRect;
@@ -286,6 +296,14 @@ void RestoreInternal(Window* w, WORD how) {
     if (!Alive(w)) return;
     SIZE s = ClientSize(w);
     Deliver(w, WM_SIZE, SIZE_RESTORED, PackLParam(s.cx, s.cy));
+}
+
+void PlaceInternal(Window* w, const RECT& rect) {
+    if (w->minimized) return;
+    POINT oldOrigin = ClientOriginInParent(w);
+    SIZE oldSize = ClientSize(w);
+    w->rect = rect;
+    SendSizeAndMove(w, oldOrigin, oldSize);
 }
 
 void ShowInternal(Window* w, int cmd) {
@@ -559,6 +577,12 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
 BOOL WINAPI IsWindow(HWND hwnd) {
     Record("IsWindow(%s)", HandleName(hwnd).c_str());
     return Live(hwnd) ? TRUE : FALSE;
+}
+
+BOOL WINAPI IsIconic(HWND hwnd) {
+    Record("IsIconic(%s)", HandleName(hwnd).c_str());
+    Window* w = Live(hwnd);
+    return w && w->minimized ? TRUE : FALSE;
 }
 
 HWND WINAPI FindWindowA(LPCSTR className, LPCSTR title) {
@@ -837,10 +861,10 @@ BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
 int WINAPI GetSystemMetrics(int index) {
     Record("GetSystemMetrics(%d)", index);
     switch (index) {
-    case SM_CXSCREEN:
-        return GetDesktop().width;
+    case SM_CXSCREEN: // the display mode in force
+        return CurrentScreenMode().width;
     case SM_CYSCREEN:
-        return GetDesktop().height;
+        return CurrentScreenMode().height;
     default:
         Fatal("GetSystemMetrics: index %d is not modelled", index);
     }

@@ -175,6 +175,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD
                             HINSTANCE instance, LPVOID param);
 BOOL WINAPI DestroyWindow(HWND hwnd);
 BOOL WINAPI IsWindow(HWND hwnd);
+BOOL WINAPI IsIconic(HWND hwnd);
 HWND WINAPI FindWindowA(LPCSTR className, LPCSTR title);
 BOOL WINAPI ShowWindow(HWND hwnd, int cmd);
 BOOL WINAPI UpdateWindow(HWND hwnd);

@@ -198,6 +198,8 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT first, UINT last, UINT remov
 BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT first, UINT last) {
     Record("GetMessageA(%s, 0x%04x, 0x%04x)", HandleName(hwnd).c_str(), first, last);
     if (!msg) Fatal("GetMessageA without a MSG");
+    long long r;
+    if (Failing("GetMessageA", &r)) return (BOOL)r; // -1: an invalid window, or a bad MSG
     for (;;) {
         RunDueActions();
         if (TakeMessage(msg, hwnd, first, last, true))
@@ -285,6 +287,27 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
 }
 
+namespace {
+
+// The box takes activation from its owner while it is open (the application stays active)
+// and gives it back as it closes.
+struct BoxActivation {
+    Window* owner;
+    explicit BoxActivation(Window* o) : owner(o && U().active == o ? o : nullptr) {
+        if (!owner) return;
+        U().active = nullptr;
+        Deliver(owner, WM_NCACTIVATE, FALSE, 0);
+        if (Alive(owner)) Deliver(owner, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, owner->minimized), 0);
+    }
+    ~BoxActivation() {
+        State& u = U();
+        if (owner && Alive(owner) && !owner->destroying && !u.active && u.appActive)
+            Activate(owner, WA_ACTIVE);
+    }
+};
+
+} // namespace
+
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     Record("MessageBoxA(%s, \"%s\", \"%s\", 0x%x)", HandleName(owner).c_str(), text ? text : "",
            caption ? caption : "", type);
@@ -294,6 +317,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     State& u = U();
     u.boxes.push_back(MessageBoxRecord{owner, text ? text : "", caption ? caption : "Error", type});
     size_t index = u.boxes.size() - 1;
+    BoxActivation activation(Live(owner));
     const int maxPasses = 10000;
     for (int pass = 0;; ++pass) {
         if (pass == maxPasses)

@@ -109,6 +109,14 @@ void RestoreInternal(Window* w, WORD how);
 bool Visible(const Window* w); // the window and every ancestor
 void ValidateForPaint(Window* w, PAINTSTRUCT* ps, HDC dc);
 
+// DirectDraw's part in activation (ddraw.cpp), run as WM_ACTIVATEAPP reaches the focus window
+// of a program in exclusive mode: leaving puts the desktop back and minimises the window,
+// coming back sets the program's mode again.
+void ExclusiveFocusActivation(Window* w, bool active);
+// Moves and sizes a top-level window (WM_MOVE and WM_SIZE when they change), as a display
+// mode change does to the focus window; a minimised window stays as it is.
+void PlaceInternal(Window* w, const RECT& rect);
+
 // Queue
 bool TakeMessage(MSG* out, HWND filter, UINT first, UINT last, bool remove);
 bool AnythingQueued();

@@ -429,6 +429,36 @@ TEST_F(StandInWindows, MessageBoxRunsAModalLoopUntilTheHandlerClosesIt) {
     EXPECT_NE(host::JournalFind(Msg(w, WM_PAINT, "0x0", "0x0")), -1);
 }
 
+TEST_F(StandInWindows, AMessageBoxTakesActivationFromItsOwnerAndGivesItBack) {
+    HWND w = Create(WS_POPUP | WS_VISIBLE, 0, 0, 10, 10);
+    UpdateWindow(w);                             // painted: no WM_PAINT inside the box
+    HWND other = Create(WS_POPUP, 0, 0, 10, 10); // not active: its box changes nothing
+    struct Row {
+        host::Platform platform;
+        std::vector<std::string> expected;
+    };
+    const Row rows[] = {
+        {host::Platform::Windows,
+         {Msg(w, WM_NCACTIVATE, "0x0", "0x0"), Msg(w, WM_ACTIVATE, "0x0", "0x0"),
+          Msg(w, WM_NCACTIVATE, "0x1", "0x0"), Msg(w, WM_ACTIVATE, "0x1", "0x0")}},
+        // Wine asks the window to realise its palette as it is activated, at any depth.
+        {host::Platform::Wine,
+         {Msg(w, WM_NCACTIVATE, "0x0", "0x0"), Msg(w, WM_ACTIVATE, "0x0", "0x0"),
+          Msg(w, WM_QUERYNEWPALETTE, "0x0", "0x0"), Msg(w, WM_NCACTIVATE, "0x1", "0x0"),
+          Msg(w, WM_ACTIVATE, "0x1", "0x0")}},
+    };
+    for (const Row& row : rows) {
+        host::SetPlatform(row.platform);
+        host::ClearJournal();
+        EXPECT_EQ(MessageBoxA(w, "t", "c", MB_OK), IDOK);
+        EXPECT_EQ(host::JournalWith("WndProc("), row.expected); // no WM_ACTIVATEAPP: still active
+        EXPECT_EQ(GetActiveWindow(), w);
+        host::ClearJournal();
+        EXPECT_EQ(MessageBoxA(other, "t", "c", MB_OK), IDOK);
+        EXPECT_EQ(host::JournalWith("WndProc("), std::vector<std::string>{});
+    }
+}
+
 TEST_F(StandInWindows, QuitInsideAMessageBoxEndsItAndIsPostedAgain) {
     HWND w = Create(WS_POPUP, 0, 0, 10, 10);
     PostQuitMessage(5);

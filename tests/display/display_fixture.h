@@ -1,5 +1,5 @@
-// Shared set-up of the display tests: a fresh stand-in, a fresh g_DDraw and AppState, the
-// built-in palette colours, a main window, and helpers that read what the display did.
+// Shared set-up of the display tests: the product's state as at start on a fresh stand-in
+// (HostTest), a main window, and helpers that read what the display did.
 #pragma once
 
 #include "app/framework.h"
@@ -32,16 +32,7 @@ inline void TerminateDisplay() {
 
 class DisplayTest : public HostTest {
   protected:
-    void SetUp() override {
-        TerminateDisplay(); // whatever an earlier test of this process left behind
-        HostTest::SetUp();
-        for (ImageSlot& slot : ImageSlots) slot = ImageSlot{};
-        SlotReloading = 0;
-        SetSurfaceOwnerHooks(nullptr, nullptr);
-        AppState = AppStateData{};
-        std::copy(kBuiltInColors.begin(), kBuiltInColors.end(), PaletteColors);
-        PalettePending = 1;
-    }
+    void SetUp() override { HostTest::SetUp(); }
     // Every scenario ends as the program does: after static termination nothing of the
     // display may be left alive.
     void TearDown() override {

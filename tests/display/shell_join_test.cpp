@@ -8,6 +8,11 @@ namespace {
 
 const char* kBufferLost = u8"BUFFER LOST:スクリーンバッファを再構築します。\n";
 
+std::string RectText(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+           "," + std::to_string(r.bottom);
+}
+
 class DisplayInShell : public DisplayTest {
   protected:
     // WinMain's start-up up to the frame loop.
@@ -23,6 +28,14 @@ class DisplayInShell : public DisplayTest {
             DispatchMessageA(&m);
         host::ClearJournal();
         return 1;
+    }
+    // Another run in the same test, from a fresh start, on that platform's stand-in.
+    int RestartSaver(host::Platform platform, int desktopBpp) {
+        TerminateDisplay();
+        ResetProductState();
+        host::Reset();
+        host::SetPlatform(platform);
+        return StartSaver(desktopBpp);
     }
 };
 
@@ -55,59 +68,175 @@ TEST_F(DisplayInShell, ARunPresentsBlackFramesAndLeavesNothingBehindAfterTermina
 
 TEST_F(DisplayInShell, ReactivationWithIntactSurfacesOnlyResumes) {
     ASSERT_EQ(StartSaver(16), 1);
-    host::SwitchAway();
-    ASSERT_EQ(AppState.active, 0);
+    // A box of the program's own takes activation and gives it back; the application stays
+    // active, so the display stays exclusive.
+    int activeWhileOpen = -1;
+    host::SetMessageBoxHandler([&](const host::MessageBoxRecord&, int) {
+        activeWhileOpen = AppState.active;
+        return true;
+    });
     size_t lines = host::DebugOutput().size();
-    host::SwitchBack();
+    MessageBoxA(AppState.hWnd, "", "", MB_OK);
+    EXPECT_EQ(activeWhileOpen, 0);
     EXPECT_EQ(AppState.active, 1);
     EXPECT_EQ(DebugLines(lines), std::vector<std::string>{});
     EXPECT_EQ(Count("IDirectDrawSurface::IsLost()"), 1);
     EXPECT_EQ(Count("IDirectDrawSurface::Restore()"), 0);
 }
 
-TEST_F(DisplayInShell, ReactivationAfterTheDisplayWasTakenRestoresTheSurfaces) {
-    ASSERT_EQ(StartSaver(16), 1);
-    IDirectDrawSurface* primary = g_DDraw.primary;
-    host::SwitchAway();
-    host::TakeDisplay();
-    EXPECT_EQ(g_DDraw.Present(), 0); // presentation fails quietly meanwhile
-    host::GiveBackDisplay();
-    size_t lines = host::DebugOutput().size();
-    host::SwitchBack(true);
-    EXPECT_EQ(AppState.active, 1);
-    EXPECT_EQ(DebugLines(lines), Cp932All({kBufferLost}));
-    EXPECT_EQ(Count("IDirectDrawSurface::Restore()"), 2);
-    EXPECT_EQ(g_DDraw.primary, primary);
-    host::WriteSurfacePixel(g_DDraw.back, 1, 1, 0xBEEF);
-    AppState.frameProc = nullptr; // the presentation alone, no scene drawn over the pixel
-    EXPECT_EQ(RunFrame(), 1);
-    EXPECT_EQ(host::ScreenImage().Pixel(1, 1), 0xBEEFu); // presenting works again
+struct TakeoverCase {
+    const char* name;
+    host::Platform platform;
+    RECT windowAfter; // where the saver's window is once it is back
+    bool restoresItself;
+};
+const TakeoverCase kTakeovers[] = {
+    // Windows' DirectDraw restores the window as it sets the mode again.
+    {"Windows", host::Platform::Windows, {0, 0, 640, 480}, false},
+    // Wine's leaves it minimised, with the desktop's size it had when it was minimised.
+    {"Wine", host::Platform::Wine, {0, 0, 1024, 768}, true},
+};
+
+TEST_F(DisplayInShell, AfterAnotherProgramHadTheDisplayTheSaverComesBackFullScreenOnce) {
+    for (const TakeoverCase& c : kTakeovers) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(RestartSaver(c.platform, 16), 1);
+        HWND hwnd = AppState.hWnd;
+        IDirectDrawSurface* primary = g_DDraw.primary;
+        host::WindowInfo info;
+        ASSERT_TRUE(host::GetWindowInfo(hwnd, &info));
+        EXPECT_EQ(RectText(info.rect), RectText({0, 0, 640, 480})); // the mode change sized it
+
+        host::TakeDisplay();
+        EXPECT_EQ(AppState.active, 0);
+        EXPECT_TRUE(IsIconic(hwnd));
+        EXPECT_EQ(g_DDraw.primary->IsLost(), DDERR_SURFACELOST);
+        EXPECT_EQ(ImageSlots[256].surface->IsLost(), DD_OK); // system memory stays
+        EXPECT_EQ(g_DDraw.Present(), 0);                     // presentation fails quietly meanwhile
+        host::ScreenMode taken = host::CurrentScreenMode();
+        EXPECT_EQ(taken.width * 10000 + taken.height * 10 + taken.bpp / 8, 8006002);
+
+        size_t lines = host::DebugOutput().size();
+        host::ClearJournal();
+        host::GiveBackDisplay();
+        EXPECT_EQ(AppState.active, 1);
+        EXPECT_FALSE(IsIconic(hwnd));
+        ASSERT_TRUE(host::GetWindowInfo(hwnd, &info));
+        EXPECT_EQ(RectText(info.rect), RectText(c.windowAfter));
+        EXPECT_EQ(Count("ShowWindow(" + host::Name(hwnd) + ", 9)"), c.restoresItself ? 1 : 0);
+        // One reactivation: one loss found, one restore of the chain, nothing made anew.
+        EXPECT_EQ(DebugLines(lines), Cp932All({kBufferLost}));
+        EXPECT_EQ(Count("IDirectDrawSurface::IsLost()"), 1);
+        EXPECT_EQ(Count("IDirectDrawSurface::Restore()"), 2);
+        EXPECT_EQ(Count("IDirectDraw::SetDisplayMode("), 0);
+        EXPECT_EQ(g_DDraw.primary, primary);
+        host::ScreenMode back = host::CurrentScreenMode();
+        EXPECT_EQ(back.width * 10000 + back.height * 10 + back.bpp / 8, 6404802);
+        EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 640);
+
+        host::WriteSurfacePixel(g_DDraw.back, 1, 1, 0xBEEF);
+        AppState.frameProc = nullptr; // the presentation alone, no scene drawn over the pixel
+        EXPECT_EQ(RunFrame(), 1);
+        EXPECT_EQ(host::ScreenImage().Pixel(1, 1), 0xBEEFu); // presenting works again
+    }
+}
+
+TEST_F(DisplayInShell, AfterTheDisplayCameBackARestingMouseDoesNotEndTheSaverAMoveDoes) {
+    for (const TakeoverCase& c : kTakeovers) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(RestartSaver(c.platform, 16), 1);
+        HWND hwnd = AppState.hWnd;
+        SendMessageA(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(100, 100));
+        host::TakeDisplay();
+        host::GiveBackDisplay();
+        EXPECT_EQ(firstMouseX, 0); // the mode changed twice under the cursor
+        // Wine reports where the resting cursor now is in the window, which need not be where
+        // it was before; from there on it is compared with that.
+        SendMessageA(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(512, 384));
+        SendMessageA(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(512, 384));
+        SendMessageA(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(530, 384)); // along x alone
+        EXPECT_EQ(AppState.mouseMoved, 0);
+        SendMessageA(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(530, 400));
+        EXPECT_EQ(AppState.mouseMoved, 1);
+    }
+}
+
+// The palette is realised as the window is activated, before WM_ACTIVATE restores the primary:
+// the new palette cannot be attached then, and the screen keeps the colours it had.
+TEST_F(DisplayInShell, ThePaletteRealisedWhileThePrimaryIsLostLeavesTheColoursOnScreen) {
+    struct Row {
+        const char* name;
+        host::Platform platform;
+        int bpp;
+        int palettesMade;
+    };
+    const Row rows[] = {
+        {"Windows, 8-bit", host::Platform::Windows, 8, 1},
+        {"Windows, 16-bit", host::Platform::Windows, 16, 0}, // not a palette display
+        {"Wine, 8-bit", host::Platform::Wine, 8, 1},
+        {"Wine, 16-bit", host::Platform::Wine, 16, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(RestartSaver(row.platform, row.bpp), 1);
+        host::TakeDisplay();
+        host::ClearJournal();
+        host::GiveBackDisplay();
+        EXPECT_EQ(Count("IDirectDraw::CreatePalette("), row.palettesMade);
+        int realised = host::JournalFind("WndProc(" + host::Name(AppState.hWnd) + ", 0x030f");
+        int activated = host::JournalFind("WndProc(" + host::Name(AppState.hWnd) + ", 0x0006");
+        EXPECT_EQ(realised != -1, row.palettesMade == 1);
+        if (realised != -1) {
+            EXPECT_LT(realised, activated);
+        }
+        EXPECT_EQ(AppState.active, 1);
+        EXPECT_TRUE(Messages().empty()); // a palette that cannot be attached is no failure
+        if (row.bpp == 8) {
+            std::vector<PALETTEENTRY> shown = host::ScreenImage().palette;
+            ASSERT_EQ(shown.size(), 256u);
+            for (int i = 10; i <= 246; ++i)
+                EXPECT_EQ(
+                    RGB(shown[(size_t)i].peRed, shown[(size_t)i].peGreen, shown[(size_t)i].peBlue),
+                    PaletteColors[i])
+                    << "entry " << i;
+        }
+        RequestClose();
+        TerminateDisplay();
+        EXPECT_EQ(host::LiveObjectList(), std::vector<std::string>{});
+    }
 }
 
 TEST_F(DisplayInShell, ReactivationRebuildsTheDisplayWhenItsMemoryCannotComeBack) {
-    ASSERT_EQ(StartSaver(16), 1);
-    host::SwitchAway();
-    host::TakeDisplay();
-    host::GiveBackDisplay();
-    host::SetSurfaceRestoreFails(true);
-    size_t lines = host::DebugOutput().size();
-    host::SwitchBack();
-    EXPECT_EQ(AppState.active, 1);
-    EXPECT_EQ(DebugLines(lines), Cp932All({kBufferLost, u8"[Primary Display Driver]を使用します\n",
-                                           u8"現在のディスプレイモードは16bitカラーです\n",
-                                           u8"16bitカラーで起動します\n"}));
-    EXPECT_TRUE(Messages().empty());
-    // The new primary and back buffer, and the work buffer made again on the new object.
-    EXPECT_EQ(DisplayObjects(), (std::vector<std::string>{"DirectDraw#2", "Region#2", "Surface#4",
-                                                          "Surface#5", "Surface#6"}));
-    EXPECT_TRUE(IsWindow(AppState.hWnd));
+    for (const TakeoverCase& c : kTakeovers) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(RestartSaver(c.platform, 16), 1);
+        host::SetSurfaceRestoreFails(true);
+        host::TakeDisplay();
+        size_t lines = host::DebugOutput().size();
+        host::ClearJournal();
+        host::GiveBackDisplay();
+        EXPECT_EQ(AppState.active, 1);
+        EXPECT_EQ(DebugLines(lines),
+                  Cp932All({kBufferLost, u8"[Primary Display Driver]を使用します\n",
+                            u8"現在のディスプレイモードは16bitカラーです\n",
+                            u8"16bitカラーで起動します\n"}));
+        EXPECT_TRUE(Messages().empty());
+        // The mode set once more, by the new object.
+        EXPECT_EQ(Calls({"IDirectDraw::SetDisplayMode("}),
+                  std::vector<std::string>{"IDirectDraw::SetDisplayMode(640, 480, 16)"});
+        // The new primary and back buffer, and the work buffer made again on the new object.
+        EXPECT_EQ(DisplayObjects(),
+                  (std::vector<std::string>{"DirectDraw#2", "Region#2", "Surface#4", "Surface#5",
+                                            "Surface#6"}));
+        EXPECT_TRUE(IsWindow(AppState.hWnd));
+        EXPECT_FALSE(IsIconic(AppState.hWnd));
+    }
 }
 
 TEST_F(DisplayInShell, AFailedRebuildIsReportedAndClosesTheWindow) {
     ASSERT_EQ(StartSaver(16), 1);
-    host::SwitchAway();
     host::TakeDisplay(); // not given back: the exclusive level is refused
-    host::SwitchBack();
+    host::SwitchBack();  // the user comes back meanwhile
     EXPECT_EQ(Messages(), Cp932All({u8"強調レベルの設定に失敗しました",
                                     u8"バッファが復元できません\nアプリケーションを終了します\n"}));
     EXPECT_FALSE(IsWindow(AppState.hWnd));
@@ -168,7 +297,8 @@ TEST_F(DisplayInShell, TheMenuLoopShowsTheGdiSurfaceAndHoldsPresentationBack) {
 
 TEST_F(DisplayInShell, PaintingInFullScreenPresentsNothing) {
     ASSERT_EQ(StartSaver(16), 1);
-    host::SwitchAway();
+    SendMessageA(AppState.hWnd, WM_ACTIVATE, WA_INACTIVE, 0);
+    ASSERT_EQ(AppState.active, 0);
     InvalidateRect(AppState.hWnd, nullptr, FALSE);
     host::ClearJournal();
     MSG m;

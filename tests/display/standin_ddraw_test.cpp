@@ -307,6 +307,131 @@ TEST_F(StandInDDraw, TakingTheDisplayLosesEverySurfaceUntilItIsGivenBack) {
     dd->Release();
 }
 
+// What a focus window's procedure saw, in short: the activation messages, and WM_SIZE with
+// whether the watched surface was lost at that moment.
+std::vector<std::string> g_seen;
+IDirectDrawSurface* g_watch = nullptr;
+
+LRESULT CALLBACK FocusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    char line[96] = "";
+    if (msg == WM_QUERYNEWPALETTE) snprintf(line, sizeof line, "QUERYNEWPALETTE");
+    if (msg == WM_ACTIVATEAPP) snprintf(line, sizeof line, "ACTIVATEAPP %d", (int)wParam);
+    if (msg == WM_ACTIVATE)
+        snprintf(line, sizeof line, "ACTIVATE %d %d", LOWORD(wParam), HIWORD(wParam));
+    if (msg == WM_SIZE)
+        snprintf(line, sizeof line, "SIZE %d %dx%d%s", (int)wParam, LOWORD(lParam), HIWORD(lParam),
+                 g_watch && g_watch->IsLost() != DD_OK ? " lost" : "");
+    if (line[0]) g_seen.push_back(line);
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+std::string ModeText(const host::ScreenMode& m) {
+    return std::to_string(m.width) + "x" + std::to_string(m.height) + "x" + std::to_string(m.bpp);
+}
+
+TEST_F(StandInDDraw, AnExclusiveProgramLeavesAndComesBackAsEachPlatformDoes) {
+    struct Row {
+        const char* name;
+        host::Platform platform;
+        int bpp;
+        std::vector<std::string> leaving;
+        std::vector<std::string> back;
+        bool iconicAfter;
+    };
+    const Row rows[] = {
+        {"Windows",
+         host::Platform::Windows,
+         16,
+         {"ACTIVATE 0 0", "SIZE 1 0x0 lost", "ACTIVATEAPP 0"},
+         {"SIZE 0 640x480 lost", "ACTIVATEAPP 1", "ACTIVATE 1 0"},
+         false},
+        // On a palette display Windows asks for the palette first.
+        {"Windows, 8-bit",
+         host::Platform::Windows,
+         8,
+         {"ACTIVATE 0 0", "SIZE 1 0x0 lost", "ACTIVATEAPP 0"},
+         {"QUERYNEWPALETTE", "SIZE 0 640x480 lost", "ACTIVATEAPP 1", "ACTIVATE 1 0"},
+         false},
+        // Wine sizes the window to the desktop before the memory goes, and leaves it
+        // minimised when it comes back.
+        {"Wine",
+         host::Platform::Wine,
+         16,
+         {"ACTIVATE 0 0", "SIZE 0 1024x768", "SIZE 1 0x0 lost", "ACTIVATEAPP 0"},
+         {"QUERYNEWPALETTE", "ACTIVATEAPP 1", "ACTIVATE 1 1"},
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        host::Reset();
+        host::SetPlatform(row.platform);
+        host::SetDesktop(1024, 768, row.bpp);
+        HWND w = testing_support::MakeWindow("Focus", FocusProc, "f", WS_POPUP | WS_VISIBLE, 10, 20,
+                                             320, 200);
+        ASSERT_NE(w, nullptr);
+        IDirectDraw* dd = nullptr;
+        ASSERT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DD_OK);
+        ASSERT_EQ(dd->SetCooperativeLevel(w, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+        g_seen.clear();
+        g_watch = nullptr;
+        // A mode change sizes the focus window to the new screen and the metrics follow.
+        ASSERT_EQ(dd->SetDisplayMode(640, 480, row.bpp), DD_OK);
+        EXPECT_EQ(g_seen, std::vector<std::string>{"SIZE 0 640x480"});
+        RECT r;
+        GetWindowRect(w, &r);
+        EXPECT_EQ(r.left * 1000 + r.top, 0);
+        EXPECT_EQ(r.right * 1000 + r.bottom, 640480);
+        EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 640);
+        EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 480);
+        IDirectDrawSurface* primary = Primary(dd);
+        IDirectDrawSurface* system = testing_support::MakeOffscreen(dd, 4, 4, DDSCAPS_SYSTEMMEMORY);
+        ASSERT_NE(system, nullptr);
+        g_watch = primary;
+
+        g_seen.clear();
+        host::SwitchAway();
+        EXPECT_EQ(g_seen, row.leaving);
+        EXPECT_EQ(ModeText(host::CurrentScreenMode()), "1024x768x" + std::to_string(row.bpp));
+        EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+        EXPECT_TRUE(IsIconic(w));
+        EXPECT_EQ(primary->IsLost(), DDERR_SURFACELOST);
+        EXPECT_EQ(system->IsLost(), DD_OK); // system memory stays
+
+        host::TakeDisplay();
+        EXPECT_EQ(ModeText(host::CurrentScreenMode()), "800x600x16");
+        EXPECT_TRUE(IsIconic(w)); // another program's mode leaves the window alone
+        g_seen.clear();
+        host::GiveBackDisplay();
+        EXPECT_EQ(g_seen, row.back);
+        EXPECT_EQ(ModeText(host::CurrentScreenMode()), "640x480x" + std::to_string(row.bpp));
+        EXPECT_EQ(IsIconic(w) != FALSE, row.iconicAfter);
+        EXPECT_EQ(GetActiveWindow(), w);
+        EXPECT_EQ(primary->IsLost(), DDERR_SURFACELOST); // until the program restores it
+        EXPECT_EQ(primary->Restore(), DD_OK);
+        EXPECT_EQ(system->IsLost(), DD_OK);
+        g_watch = nullptr;
+        system->Release();
+        primary->Release();
+        dd->Release();
+    }
+}
+
+TEST_F(StandInDDraw, ALostSurfaceRefusesAPalette) {
+    host::SetDesktop(1024, 768, 8);
+    IDirectDraw* dd = MakeNormal();
+    IDirectDrawSurface* p = Primary(dd);
+    PALETTEENTRY entries[256] = {};
+    IDirectDrawPalette* pal = nullptr;
+    ASSERT_EQ(dd->CreatePalette(DDPCAPS_8BIT, entries, &pal, nullptr), DD_OK);
+    host::LoseSurface(p);
+    EXPECT_EQ(p->SetPalette(pal), DDERR_SURFACELOST);
+    ASSERT_EQ(p->Restore(), DD_OK);
+    EXPECT_EQ(p->SetPalette(pal), DD_OK);
+    pal->Release();
+    p->Release();
+    dd->Release();
+}
+
 TEST_F(StandInDDraw, ASurfaceOfAReleasedDirectDrawObjectFailsAndTheUseIsJournaled) {
     IDirectDraw* dd = MakeNormal();
     IDirectDrawSurface* s = Offscreen(dd, 4, 4);

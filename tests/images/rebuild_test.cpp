@@ -24,15 +24,13 @@ class SlotsAcrossARebuild : public ImagesTest {
         ASSERT_NE(ImageSlots[0].surface, nullptr);
         ASSERT_NE(ImageSlots[256].surface, nullptr);
     }
-    // The display taken away and given back by a driver that cannot restore surfaces, then
-    // the saver activated again.
+    // The display taken by another program and given back, on a driver that cannot restore
+    // surfaces: the saver is activated again as that program ends.
     static void ForceRebuild() {
-        host::SwitchAway();
-        host::TakeDisplay();
-        host::GiveBackDisplay();
         host::SetSurfaceRestoreFails(true);
+        host::TakeDisplay();
         host::ClearJournal();
-        host::SwitchBack();
+        host::GiveBackDisplay();
     }
     static bool ShowsSomething() {
         host::Image screen = host::ScreenImage();
@@ -84,10 +82,9 @@ TEST_F(SlotsAcrossARebuild, WithoutTheHooksTheSlotsUseTheReleasedObject) {
 
 TEST_F(SlotsAcrossARebuild, AFailedRebuildLoadsNothingAndLeavesNothingBehind) {
     StartSaver();
-    host::SwitchAway();
     host::TakeDisplay(); // not given back: the new object cannot take the display
     host::ClearJournal();
-    host::SwitchBack();
+    host::SwitchBack(); // the user comes back meanwhile
     EXPECT_FALSE(IsWindow(AppState.hWnd));
     EXPECT_EQ(Count("LoadImageA("), 0);
     for (const ImageSlot& slot : ImageSlots)

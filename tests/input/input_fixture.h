@@ -15,13 +15,6 @@ class InputTest : public HostTest {
   protected:
     void SetUp() override {
         HostTest::SetUp();
-        memset(KeyStates, 0, sizeof KeyStates);
-        memset(Joysticks, 0, sizeof Joysticks);
-        CursorPos = POINT{0, 0};
-        AppState.messageBoxUp = 0;
-        AppState.mouseMoved = 0;
-        AppState.hWnd = nullptr;
-        AppState.clientRect = RECT{0, 0, 0, 0};
         g_DDraw.width = 640;
         g_DDraw.height = 480;
     }

@@ -135,14 +135,6 @@ std::vector<uint32_t> Compose(const std::vector<Face>& faces, const host::BmpIma
 
 class GoldenTest : public HostTest, public ::testing::WithParamInterface<int> {
   protected:
-    void SetUp() override {
-        ResetDisplay(); // whatever an earlier test of this process left
-        HostTest::SetUp();
-        memset(Sprites, 0, sizeof Sprites);
-        memset(KeyStates, 0, sizeof KeyStates);
-        firstMouseX = 0;
-        firstMouseY = 0;
-    }
     void TearDown() override { ResetDisplay(); }
     // Static termination's release of the display object, and a fresh one in its
     // place.

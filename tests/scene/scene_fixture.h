@@ -1,5 +1,5 @@
-// Base fixture of the scene's whole-run tests: the display and image slots of ImagesTest, with
-// the scene's and input's globals back at their start values.
+// Base fixture of the scene's whole-run tests: the display and image slots of ImagesTest (the
+// scene's and input's globals start as at process start, as every fixture's do).
 #pragma once
 
 #include "app/shell.h"
@@ -11,14 +11,6 @@
 
 namespace scene_test {
 
-class SceneRunTest : public images_test::ImagesTest {
-  protected:
-    void SetUp() override {
-        ImagesTest::SetUp();
-        memset(KeyStates, 0, sizeof KeyStates);
-        memset(Sprites, 0, sizeof Sprites);
-        firstMouseX = firstMouseY = 0;
-    }
-};
+class SceneRunTest : public images_test::ImagesTest {};
 
 } // namespace scene_test

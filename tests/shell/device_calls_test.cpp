@@ -44,6 +44,25 @@ TEST_F(ShellDeviceCalls, DestroyFreesTheCursorBeforePostingQuit) {
     EXPECT_LT(clip, quit);
 }
 
+TEST_F(ShellDeviceCalls, MouseMovesQueuedBeforeTheModeChangeAreDropped) {
+    HWND w = StartMainWindow();
+    // Queued as the centred window showed under a resting pointer, not yet dispatched.
+    host::PostInput(w, WM_MOUSEMOVE, 0, MAKELPARAM(208, 156));
+    host::PostInput(w, WM_KEYDOWN, 'A', 1); // other input stays
+    GiveDirectDraw();
+    InitApplication();
+    MSG m;
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, (UINT)WM_KEYDOWN);
+    EXPECT_FALSE(PeekMessageA(&m, w, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE));
+    // The pointer, still where it was, reported in the corner window's coordinates: recorded
+    // as the first position; a move along x alone is no movement.
+    SendMessageA(w, WM_MOUSEMOVE, 0, MAKELPARAM(400, 300));
+    SendMessageA(w, WM_MOUSEMOVE, 0, MAKELPARAM(440, 300));
+    EXPECT_EQ(AppState.mouseMoved, 0);
+    EXPECT_EQ(firstMouseX, 400);
+}
+
 TEST_F(ShellDeviceCalls, MousePositionsFromBeforeTheModeChangeAreForgotten) {
     HWND w = StartMainWindow();
     // Seen while the window was still centred on the desktop.

@@ -98,11 +98,7 @@ TEST_F(FrameDriver, PacingKeepsTheScheduleCatchesUpAndDropsFrames) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ReleaseAllSlots();
-        ResetDisplay();
-        host::Reset();
-        ResetSlots();
-        InitFramework();
+        Restart();
         ASSERT_NE(StartMainWindow(), nullptr);
         GiveDirectDraw();
         InitApplication();

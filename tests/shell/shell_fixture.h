@@ -18,21 +18,17 @@ class ShellTest : public HostTest {
     void SetUp() override {
         HostTest::SetUp();
         InitFramework();
-        firstMouseX = 0;
-        firstMouseY = 0;
-        ResetDisplay();
-        ResetSlots();
     }
     void TearDown() override {
         ReleaseAllSlots();
         ResetDisplay();
     }
 
-    // Empty image slots and no rebuild hooks, as at process start.
-    static void ResetSlots() {
-        for (ImageSlot& slot : ImageSlots) slot = ImageSlot{};
-        SlotReloading = 0;
-        SetSurfaceOwnerHooks(nullptr, nullptr);
+    // Another run in the same test: the product's state as at start, on a fresh stand-in.
+    static void Restart() {
+        ResetProductState();
+        host::Reset();
+        InitFramework();
     }
 
     // A DirectDraw object at the normal level, all the shell's start-up needs of the display

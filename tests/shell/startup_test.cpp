@@ -51,9 +51,7 @@ TEST_F(Startup, CommandLineDecidesWhetherTheSaverRuns) {
         for (auto& a : c.args)
             line += "[" + a + "]";
         SCOPED_TRACE("command line " + line);
-        ResetDisplay();
-        host::Reset();
-        InitFramework();
+        Restart();
         EXPECT_EQ(RunWinMain(c.args), 0) << "the exit code is 0 either way";
         EXPECT_EQ(MainWindowMade(), c.runs);
         EXPECT_EQ(FramesRan(), c.runs);
@@ -101,8 +99,7 @@ TEST_F(Startup, MainWindowIsAVisiblePopupCentredOnTheDesktop) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        host::Reset();
-        InitFramework();
+        Restart();
         host::SetDesktop(c.width, c.height, 16);
         host::SetCommandLine({"/s"});
         host::ClearJournal();
@@ -172,8 +169,7 @@ TEST_F(Startup, FailedRegistrationOrCreationIsReportedAndEndsTheStart) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
-        host::Reset();
-        InitFramework();
+        Restart();
         host::FailCall(c.call, 0);
         EXPECT_EQ(RunWinMain({"/s"}), 0);
         ASSERT_EQ(host::MessageBoxes().size(), 1u);
@@ -222,6 +218,22 @@ TEST_F(Startup, PreviewShowsAChildOverTheParentUntilTheParentDestroysIt) {
     EXPECT_EQ(wc.hbrBackground, GetStockObject(BLACK_BRUSH));
 }
 
+TEST_F(Startup, PreviewEndsWhenGettingAMessageFails) {
+    HWND parent = MakeParent(50, 60, 300, 200);
+    ASSERT_NE(parent, nullptr);
+    host::SetCommandLine({"/p", Decimal(parent)});
+    host::PostInput(parent, WM_MOUSEMOVE, 0, 0); // one message first
+    host::FailCall("GetMessageA", -1, 2);
+    host::ClearJournal();
+    // A loop that went on after -1 would wait for ever in the next GetMessageA (the stand-in
+    // aborts there, with nothing scheduled).
+    EXPECT_EQ(WinMain(host::Instance(), nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL), 0);
+    EXPECT_EQ(host::JournalWith("GetMessageA(").size(), 2u);
+    EXPECT_NE(host::JournalFind("DispatchMessageA(" + host::Name(parent) + ", 0x0200"), -1);
+    EXPECT_FALSE(MainWindowMade());
+    EXPECT_FALSE(FramesRan());
+}
+
 TEST_F(Startup, PreviewWithoutAUsableParentShowsNothing) {
     struct Case {
         const char* name;
@@ -236,8 +248,7 @@ TEST_F(Startup, PreviewWithoutAUsableParentShowsNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        host::Reset();
-        InitFramework();
+        Restart();
         EXPECT_EQ(RunWinMain(c.args), 0);
         EXPECT_NE(host::JournalFind("RegisterClassExA(\"Class Korvane\")"), -1);
         int create = host::JournalFind("CreateWindowExA(");

@@ -195,11 +195,7 @@ TEST_F(MainWindowProc, QuitKeyRequestsTheCloseOnThePress) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.quitKey) + " / " + std::to_string(c.wParam));
-        ReleaseAllSlots();
-        ResetDisplay();
-        host::Reset();
-        ResetSlots();
-        InitFramework();
+        Restart();
         hwnd = StartRunning();
         SetQuitKey(c.quitKey);
         name = host::Name(hwnd);

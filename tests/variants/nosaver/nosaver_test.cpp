@@ -12,8 +12,7 @@ TEST_F(NoScreenSaverMode, MainWindowIsMadeWhateverTheCommandLine) {
     const std::vector<std::vector<std::string>> lines = {{}, {"/c"}, {"/p", "1234"}, {"/s"}};
     for (const auto& args : lines) {
         SCOPED_TRACE(args.empty() ? std::string("no switch") : args[0]);
-        host::Reset();
-        InitFramework();
+        Restart();
         host::SetCommandLine(args);
         host::ClearJournal();
         EXPECT_EQ(CreateMainWindow(host::Instance()), 1);
