@@ -7,6 +7,7 @@
 #include "display/cddraw.h"
 #include "images/images.h"
 #include "input/input.h"
+#include "sound/media.h"
 
 int firstMouseX = 0;
 int firstMouseY = 0;
@@ -46,7 +47,7 @@ void OnPaint(HWND hwnd) {
 }
 
 void OnDestroy() {
-    // joins: CloseMedia()
+    CloseMedia();
     ReleaseAllSlots();
     ClipCursorToWindow(0);
     PostQuitMessage(0);
@@ -118,9 +119,7 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case WM_QUERYNEWPALETTE:
         return OnQueryNewPalette();
     case MM_MCINOTIFY:
-        if (wParam == MCI_NOTIFY_SUCCESSFUL) {
-            // joins: OnMciNotify(...)
-        }
+        if (wParam == MCI_NOTIFY_SUCCESSFUL) OnMciNotify(); // whichever device sent it
         return 0;
     default:
         return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -138,7 +137,7 @@ void OnActivateOrSize(UINT message, WPARAM wParam) {
                   (message == WM_ACTIVATE && (state == WA_ACTIVE || state == WA_CLICKACTIVE));
     if (pause) {
         AppState.active = 0;
-        // joins: PauseMedia()
+        PauseMedia();
         return;
     }
     if (!resume || AppState.active == 1) return;
@@ -152,7 +151,7 @@ void OnActivateOrSize(UINT message, WPARAM wParam) {
             // joins: CD3D::ReleaseDevice(), then CD3D::CreateDevice()
         }
     }
-    // joins: ResumeMedia()
+    ResumeMedia();
     AppState.active = 1;
 }
 

@@ -1,0 +1,114 @@
+// DirectSound of the stand-in: one device object per DirectSoundCreate and the buffers tests
+// hand to voices, refcounted and journaled; COM initialisation counted.
+#include "platform/host/core.h"
+#include "platform/host/hostctl.h"
+
+namespace host {
+namespace {
+
+struct SoundBuffer : Object, IDirectSoundBuffer {
+    SoundBuffer() : Object(Kind::Com) {}
+    ULONG refs = 1;
+    HRESULT QueryInterface(REFIID, void**) override {
+        Fatal("IDirectSoundBuffer::QueryInterface is not modelled");
+    }
+    ULONG AddRef() override {
+        std::lock_guard<std::recursive_mutex> g(Lock());
+        Record("IDirectSoundBuffer::AddRef()");
+        return ++refs;
+    }
+    ULONG Release() override {
+        std::lock_guard<std::recursive_mutex> g(Lock());
+        Record("IDirectSoundBuffer::Release()");
+        if (refs == 0) Fatal("IDirectSoundBuffer::Release: released more often than referenced");
+        ULONG left = --refs;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT Stop() override {
+        Record("IDirectSoundBuffer::Stop()");
+        HRESULT hr;
+        if (FailingHr("IDirectSoundBuffer::Stop", &hr)) return hr;
+        return DS_OK;
+    }
+};
+
+struct SoundDevice : Object, IDirectSound {
+    SoundDevice() : Object(Kind::Com) {}
+    ULONG refs = 1;
+    HRESULT QueryInterface(REFIID, void**) override {
+        Fatal("IDirectSound::QueryInterface is not modelled");
+    }
+    ULONG AddRef() override {
+        std::lock_guard<std::recursive_mutex> g(Lock());
+        Record("IDirectSound::AddRef()");
+        return ++refs;
+    }
+    ULONG Release() override {
+        std::lock_guard<std::recursive_mutex> g(Lock());
+        Record("IDirectSound::Release()");
+        if (refs == 0) Fatal("IDirectSound::Release: released more often than referenced");
+        ULONG left = --refs;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT SetCooperativeLevel(HWND hwnd, DWORD level) override {
+        Record("IDirectSound::SetCooperativeLevel(%s, %#x)", HandleName(hwnd).c_str(), level);
+        HRESULT hr;
+        if (FailingHr("IDirectSound::SetCooperativeLevel", &hr)) return hr;
+        if (!hwnd) return DSERR_INVALIDPARAM;
+        return DS_OK;
+    }
+};
+
+struct ComState {
+    int initialised = 0; // CoInitialize calls not yet matched by CoUninitialize
+};
+
+ComState& C() {
+    static auto* c = new ComState;
+    return *c;
+}
+
+const bool registered = [] {
+    OnReset([] { C() = ComState{}; });
+    return true;
+}();
+
+} // namespace
+
+IDirectSoundBuffer* NewSoundBuffer() { return new SoundBuffer; }
+
+int ComInitCount() {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    return C().initialised;
+}
+
+} // namespace host
+
+using namespace host;
+
+HRESULT WINAPI DirectSoundCreate(const GUID* device, LPDIRECTSOUND* out, IUnknown* outer) {
+    Record("DirectSoundCreate(%s, out, %s)", device ? "guid" : "0", outer ? "outer" : "0");
+    if (device) Fatal("DirectSoundCreate: only the default device is modelled");
+    *out = nullptr; // cleared before anything can fail, as Wine does
+    HRESULT hr;
+    if (FailingHr("DirectSoundCreate", &hr)) return hr;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    *out = new SoundDevice;
+    return DS_OK;
+}
+
+HRESULT WINAPI CoInitialize(LPVOID reserved) {
+    Record("CoInitialize(%s)", reserved ? "reserved" : "0");
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    long long r;
+    if (Failing("CoInitialize", &r)) return (HRESULT)r;
+    return C().initialised++ ? S_FALSE : S_OK; // S_FALSE: already initialised on this thread
+}
+
+void WINAPI CoUninitialize() {
+    Record("CoUninitialize()");
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    if (C().initialised > 0) --C().initialised;
+}
