@@ -141,17 +141,21 @@ void OnActivateOrSize(UINT message, WPARAM wParam) {
         return;
     }
     if (!resume || AppState.active == 1) return;
+    int destroyed = 0;
     if (!g_DDraw.primary || g_DDraw.primary->IsLost() != DD_OK) { // the display was taken away
         DebugLog("BUFFER LOST:スクリーンバッファを再構築します。\n");
         if (!g_DDraw.Restore()) {
             ShowMessage("バッファが復元できません\nアプリケーションを終了します\n");
             SendMessageA(AppState.hWnd, WM_CLOSE, 0, 0);
+            destroyed = !IsWindow(AppState.hWnd);
         }
         if (AppState.use3D) {
             // joins: CD3D::ReleaseDevice(), then CD3D::CreateDevice()
         }
     }
-    ResumeMedia();
+    // Once the close has destroyed the window, WM_DESTROY has closed the media: resuming
+    // them now would start a module thread that nothing joins before the program ends.
+    if (!destroyed) ResumeMedia();
     AppState.active = 1;
 }
 

@@ -12,6 +12,7 @@
 #include "tests/support/windows.h"
 
 #include <atomic>
+#include <memory>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -106,6 +107,13 @@ class SoundTest : public HostTest {
         ResetSoundState();
         host::HoldDeviceClock(false);
     }
+
+    // A decoder that lives until after TearDown has joined any thread still using it.
+    FakeDecoder& MakeDecoder(int blocks) {
+        decoders.push_back(std::make_unique<FakeDecoder>(blocks));
+        return *decoders.back();
+    }
+    std::vector<std::unique_ptr<FakeDecoder>> decoders;
 
     // What loading a module would leave: library, decoder, an open device, header k on block k.
     static void LoadModule(ModuleDecoder* decoder) {
