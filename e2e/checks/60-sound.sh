@@ -1,0 +1,42 @@
+# Sound: with no sound device at all the start ends at DirectSound with its message box, and
+# nothing is ever flipped; the run's other checks play into ALSA's null device.
+
+e2e_check sound.no_device check_no_sound_device
+
+# Wine with every audio driver switched off, for one program: there is no device to make.
+NO_SOUND_DLLS="mscoree,mshtml=;winemenubuilder.exe=d;winealsa.drv,winepulse.drv,wineoss.drv=d"
+
+check_no_sound_device() {
+  local E2E_WINEDEBUG="$E2E_WINEDEBUG,+ddraw"
+  local WINE_ENV=("${WINE_ENV[@]}" WINEDLLOVERRIDES="$NO_SOUND_DLLS")
+  local box text
+  start_saver saver 60 /s
+  wait_window saver 'class="#32770"' || return
+  box=$(field "$WINDOW" hwnd)
+  expect_eq "box caption" "$(cp932_escaped "メッセージ")" "$(field "$WINDOW" title)"
+  # The box's text is its static control's.
+  text=$(grep -F "parent=$box " "$CHECK_DIR/saver.launch" | grep -F 'class="Static"' |
+    grep -vF 'title=""' | head -n1)
+  expect_eq "box text" "$(cp932_escaped "DirectSoundの構築に失敗しました。")" "$(field "$text" title)"
+  sleep 1
+  screenshot box
+  expect_running saver
+  dismiss_box "メッセージ" || return
+  wait_exit saver || return
+  expect_eq "exit code after the box" 0 "$RUN_EXIT"
+  expect_eq "flips" 0 "$(ddraw_calls saver ddraw_surface1_Flip | grep -c .)"
+}
+
+# dismiss_box CAPTION: presses Return in the message box with that caption (UTF-8).
+dismiss_box() {
+  local win name
+  for win in $(DISPLAY="$CHECK_DISPLAY" xdotool search --onlyvisible --classname '^saver.scr$' 2>/dev/null); do
+    name=$(DISPLAY="$CHECK_DISPLAY" xdotool getwindowname "$win" 2>/dev/null)
+    if [ "$name" = "$1" ]; then
+      DISPLAY="$CHECK_DISPLAY" timeout 10 xdotool windowfocus --sync "$win" key Return
+      return
+    fi
+  done
+  check_fail "no X window \"$1\" of saver.scr"
+  return 1
+}
