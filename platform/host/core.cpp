@@ -322,7 +322,10 @@ void Reset() {
     s.desktop = Desktop{};
 }
 
-const std::vector<std::string>& Journal() { return S().journal; }
+std::vector<std::string> Journal() {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    return S().journal;
+}
 void ClearJournal() {
     std::lock_guard<std::recursive_mutex> g(Lock());
     S().journal.clear();

@@ -24,7 +24,8 @@ namespace host {
 void Reset();
 
 // --- journal ---
-const std::vector<std::string>& Journal();
+// A copy, taken under the stand-in's lock: threads may be adding lines meanwhile.
+std::vector<std::string> Journal();
 void ClearJournal();
 // Lines made on the thread CreateThread named "thread#<serial>", without that name, in order.
 // Lines of the main thread carry no name.
