@@ -41,3 +41,13 @@ foreach(src IN LISTS SAVER_E2E_HELPERS)
   endif()
   target_link_libraries(e2e_${name} PRIVATE user32 gdi32)
 endforeach()
+
+# Test programs of the sound checks, built from the saver's own sound sources.
+add_executable(e2e_modstream ${CMAKE_SOURCE_DIR}/e2e/sound/modstream.cpp ${CMAKE_SOURCE_DIR}/sound/module.cpp)
+set_target_properties(e2e_modstream PROPERTIES OUTPUT_NAME modstream)
+target_include_directories(e2e_modstream PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_options(e2e_modstream PRIVATE ${SAVER_CHARSET_FLAGS} ${SAVER_WARNING_FLAGS})
+if(NOT MSVC)
+  target_link_options(e2e_modstream PRIVATE -static)
+endif()
+target_link_libraries(e2e_modstream PRIVATE winmm)

@@ -40,3 +40,46 @@ dismiss_box() {
   check_fail "no X window \"$1\" of saver.scr"
   return 1
 }
+
+e2e_check sound.capture_tone check_capture_tone
+e2e_check sound.module_stream check_module_stream
+
+# capture_home NAME: a HOME whose ALSA default device writes what is played to NAME.wav in the
+# check's folder (through a null device: it takes the data at once, not in real time).
+capture_home() {
+  local home="$CHECK_DIR/home-$1"
+  mkdir -p "$home"
+  rm -f "$CHECK_DIR/$1.wav"
+  cat >"$home/.asoundrc" <<ASOUND
+pcm.!default { type file slave.pcm "null" file "$CHECK_DIR/$1.wav" format "wav" }
+ctl.!default { type hw card 0 }
+ASOUND
+  printf '%s' "$home"
+}
+
+# run_modstream ID SECONDS ARG...: the stream test program; its log is CHECK_DIR/ID.log.
+run_modstream() {
+  local id=$1 limit=$2
+  shift 2
+  start_program "$id" "$limit" "$E2E_HELPERS/modstream.exe" "$@" "$(winpath "$CHECK_DIR/$id.log")"
+  wait_exit "$id"
+}
+
+check_capture_tone() {
+  local WINE_ENV=("${WINE_ENV[@]}" HOME="$(capture_home tone)")
+  run_modstream tone 30 tone || return
+  expect_eq "tone exit code" 0 "$RUN_EXIT"
+  run_modstream analyse 30 analyse "$(winpath "$CHECK_DIR/tone.wav")"
+  check_note "$(tail -n 3 "$CHECK_DIR/analyse.log" | paste -sd'|')"
+  expect_eq "analysis exit code" 0 "$RUN_EXIT"
+}
+
+check_module_stream() {
+  local WINE_ENV=("${WINE_ENV[@]}" HOME="$(capture_home stream)")
+  run_modstream stream 60 stream || return
+  check_note "$(grep -E '^(restart|position|done order)' "$CHECK_DIR/stream.log" | paste -sd'|')"
+  expect_eq "stream exit code" 0 "$RUN_EXIT"
+  run_modstream analyse 30 analyse "$(winpath "$CHECK_DIR/stream.wav")"
+  check_note "$(tail -n 2 "$CHECK_DIR/analyse.log" | paste -sd'|')"
+  expect_eq "analysis exit code" 0 "$RUN_EXIT"
+}
