@@ -51,3 +51,13 @@ if(NOT MSVC)
   target_link_options(e2e_modstream PRIVATE -static)
 endif()
 target_link_libraries(e2e_modstream PRIVATE winmm)
+
+add_executable(e2e_mcimovie ${CMAKE_SOURCE_DIR}/e2e/sound/mcimovie.cpp ${CMAKE_SOURCE_DIR}/sound/mci.cpp
+  ${CMAKE_SOURCE_DIR}/sound/module.cpp)
+set_target_properties(e2e_mcimovie PROPERTIES OUTPUT_NAME mcimovie)
+target_include_directories(e2e_mcimovie PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_options(e2e_mcimovie PRIVATE ${SAVER_CHARSET_FLAGS} ${SAVER_WARNING_FLAGS})
+if(NOT MSVC)
+  target_link_options(e2e_mcimovie PRIVATE -static)
+endif()
+target_link_libraries(e2e_mcimovie PRIVATE winmm user32)

@@ -83,3 +83,15 @@ check_module_stream() {
   check_note "$(tail -n 2 "$CHECK_DIR/analyse.log" | paste -sd'|')"
   expect_eq "analysis exit code" 0 "$RUN_EXIT"
 }
+
+e2e_check sound.mci_movie check_mci_movie
+
+# A movie of the program's own making under the alias MOVIE: the end of its play command reaches
+# OnMciNotify, Wine then says the movie is stopped, and CloseMovie closes it.
+check_mci_movie() {
+  start_program movie 40 "$E2E_HELPERS/mcimovie.exe" "$(winpath "$CHECK_DIR")" \
+    "$(winpath "$CHECK_DIR/movie.log")"
+  wait_exit movie || return
+  check_note "$(grep -E '^(nothing open|MM_MCINOTIFY|status|after|notified)' "$CHECK_DIR/movie.log" | paste -sd'|')"
+  expect_eq "movie exit code" 0 "$RUN_EXIT"
+}

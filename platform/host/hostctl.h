@@ -277,11 +277,12 @@ IDirectSoundBuffer* NewSoundBuffer();
 int ComInitCount();
 
 // MCI: mciSendStringA journals "mciSendStringA("stop MIDI", 0, 0, 0)" (reply buffer as "buf" or
-// "0", its length, the notify window) and keeps a record per call. A command nobody scripted
-// answers MCIERR_INVALID_DEVICE_NAME (nothing is open under that name) and leaves the reply
-// buffer untouched. AnswerMci scripts the next answer to one exact command text (kept for
-// every later call with persistent): its result and, when `reply` is given, the text written
-// into the reply buffer (cut to its length). Notifications are not posted by the stand-in;
+// "0", its length, the notify window) and keeps a record per call. A command nobody scripted is
+// answered as Wine 8 answers it with nothing open: MCIERR_CANNOT_LOAD_DRIVER for cdaudio,
+// MCIERR_EXTENSION_NOT_FOUND for an alias, and an empty reply. AnswerMci scripts the next
+// answer to one exact command text (kept for every later call with persistent): its result
+// and, when `reply` is given, the text written into the reply buffer (cut to its length);
+// without `reply` the buffer is left as it was. Notifications are not posted by the stand-in;
 // tests send MM_MCINOTIFY themselves.
 void AnswerMci(const std::string& command, MCIERROR result, const char* reply = nullptr,
                bool persistent = true);

@@ -60,8 +60,13 @@ MCIERROR WINAPI mciSendStringA(LPCSTR command, LPSTR reply, UINT replyLength, HW
     if (reply && replyLength) call.replyBefore.assign(reply, strnlen(reply, replyLength));
     Mc().calls.push_back(call);
     auto it = Mc().answers.find(text);
-    if (it == Mc().answers.end() || it->second.empty())
-        return MCIERR_INVALID_DEVICE_NAME; // nothing open under that name; the reply is untouched
+    if (it == Mc().answers.end() || it->second.empty()) {
+        // Nothing open under that name, answered as Wine does: no driver for cdaudio, no file
+        // behind an alias, and an empty reply.
+        if (reply && replyLength) reply[0] = '\0';
+        bool cd = text.find(" cdaudio") != std::string::npos;
+        return cd ? MCIERR_CANNOT_LOAD_DRIVER : MCIERR_EXTENSION_NOT_FOUND;
+    }
     Answer a = it->second.front();
     if (!a.persistent) it->second.erase(it->second.begin());
     if (a.writes && reply && replyLength) {

@@ -235,9 +235,16 @@ TEST_F(Media, TheReplyBufferIsClearedOnceAndCarriedFromQueryToQuery) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.before[1] + "/" + c.before[2]);
         host::Reset();
-        if (c.midi) host::AnswerMci("status MIDI mode", 0, c.midi);
-        if (c.cd) host::AnswerMci("status cdaudio mode", 0, c.cd);
-        if (c.movie) host::AnswerMci("status MOVIE mode", 0, c.movie);
+        // A query answered without a reply leaves the buffer as it was.
+        auto answer = [](const char* q, const char* r) {
+            if (r)
+                host::AnswerMci(q, 0, r);
+            else
+                host::AnswerMci(q, MCIERR_INVALID_DEVICE_NAME);
+        };
+        answer("status MIDI mode", c.midi);
+        answer("status cdaudio mode", c.cd);
+        answer("status MOVIE mode", c.movie);
         SetFlags({1, 1, 1, 1, 1, 1, 1, 1, 1});
         OnMciNotify();
         const auto& calls = host::MciCalls();
@@ -268,6 +275,30 @@ TEST_F(Media, ANotificationQueriesInOrderAndActsBetweenTheQueries) {
     EXPECT_EQ(host::JournalWith("mciSendStringA("),
               (std::vector<std::string>{Status("MIDI"), Cmd("stop MIDI"), Cmd("close MIDI"),
                                         Status("cdaudio"), Status("MOVIE")}));
+}
+
+// The stand-in with nothing open answers as Wine 8 was seen to: the reply emptied.
+TEST_F(Media, StandInAnswersQueriesToClosedMediaAsWineDoes) {
+    struct Case {
+        const char* command;
+        MCIERROR result;
+    };
+    const Case cases[] = {{"status MIDI mode", MCIERR_EXTENSION_NOT_FOUND},
+                          {"status cdaudio mode", MCIERR_CANNOT_LOAD_DRIVER},
+                          {"status MOVIE mode", MCIERR_EXTENSION_NOT_FOUND}};
+    for (const Case& c : cases) {
+        char reply[32] = "carried";
+        EXPECT_EQ(mciSendStringA(c.command, reply, sizeof reply, nullptr), c.result) << c.command;
+        EXPECT_STREQ(reply, "") << c.command;
+    }
+    char reply[32] = "carried";
+    host::AnswerMci("status MIDI mode", MCIERR_INVALID_DEVICE_NAME);
+    EXPECT_EQ(mciSendStringA("status MIDI mode", reply, sizeof reply, nullptr),
+              (MCIERROR)MCIERR_INVALID_DEVICE_NAME);
+    EXPECT_STREQ(reply, "carried") << "scripted without a reply: left alone";
+    host::AnswerMci("status MOVIE mode", 0, "stopped and more than thirty-two characters");
+    EXPECT_EQ(mciSendStringA("status MOVIE mode", reply, 8, nullptr), 0u);
+    EXPECT_STREQ(reply, "stopped") << "cut to the buffer";
 }
 
 } // namespace
