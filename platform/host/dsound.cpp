@@ -6,6 +6,18 @@
 namespace host {
 namespace {
 
+// Objects not yet released, kept reachable: one the program still points to after Reset is
+// forgotten by the registry but never freed under it.
+std::vector<IUnknown*>& Unreleased() {
+    static auto* v = new std::vector<IUnknown*>;
+    return *v;
+}
+void Forget(IUnknown* o) {
+    auto& v = Unreleased();
+    for (size_t i = 0; i < v.size(); ++i)
+        if (v[i] == o) v.erase(v.begin() + (long)i);
+}
+
 struct SoundBuffer : Object, IDirectSoundBuffer {
     SoundBuffer() : Object(Kind::Com) {}
     ULONG refs = 1;
@@ -22,7 +34,10 @@ struct SoundBuffer : Object, IDirectSoundBuffer {
         Record("IDirectSoundBuffer::Release()");
         if (refs == 0) Fatal("IDirectSoundBuffer::Release: released more often than referenced");
         ULONG left = --refs;
-        if (left == 0) delete this;
+        if (left == 0) {
+            Forget(this);
+            delete this;
+        }
         return left;
     }
     HRESULT Stop() override {
@@ -49,7 +64,10 @@ struct SoundDevice : Object, IDirectSound {
         Record("IDirectSound::Release()");
         if (refs == 0) Fatal("IDirectSound::Release: released more often than referenced");
         ULONG left = --refs;
-        if (left == 0) delete this;
+        if (left == 0) {
+            Forget(this);
+            delete this;
+        }
         return left;
     }
     HRESULT SetCooperativeLevel(HWND hwnd, DWORD level) override {
@@ -77,7 +95,12 @@ const bool registered = [] {
 
 } // namespace
 
-IDirectSoundBuffer* NewSoundBuffer() { return new SoundBuffer; }
+IDirectSoundBuffer* NewSoundBuffer() {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    auto* b = new SoundBuffer;
+    Unreleased().push_back(b);
+    return b;
+}
 
 int ComInitCount() {
     std::lock_guard<std::recursive_mutex> g(Lock());
@@ -95,7 +118,10 @@ HRESULT WINAPI DirectSoundCreate(const GUID* device, LPDIRECTSOUND* out, IUnknow
     HRESULT hr;
     if (FailingHr("DirectSoundCreate", &hr)) return hr;
     if (outer) return CLASS_E_NOAGGREGATION;
-    *out = new SoundDevice;
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    auto* d = new SoundDevice;
+    Unreleased().push_back(d);
+    *out = d;
     return DS_OK;
 }
 

@@ -21,6 +21,15 @@ struct ThreadObject : Object {
     bool closed = false;
 };
 
+struct Library : Object {
+    Library() : Object(Kind::Module) {}
+};
+// Libraries made by NewLibrary and not yet freed; a handle is only ever used after Find().
+std::vector<Library*>& Libraries() {
+    static auto* l = new std::vector<Library*>;
+    return *l;
+}
+
 struct ThreadState {
     DWORD deviceNow = 0;
     bool held = false;
@@ -79,6 +88,8 @@ const bool registered = [] {
             all = T().threads;
         }
         for (ThreadObject* t : all) Forget(t);
+        for (Library* l : Libraries()) delete l;
+        Libraries().clear();
         std::lock_guard<std::mutex> g(M());
         T() = ThreadState{};
     });
@@ -161,10 +172,10 @@ int ThreadsRunning() {
 }
 
 HMODULE NewLibrary() {
-    struct Library : Object {
-        Library() : Object(Kind::Module) {}
-    };
-    return reinterpret_cast<HMODULE>(static_cast<Object*>(new Library));
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    auto* l = new Library;
+    Libraries().push_back(l);
+    return reinterpret_cast<HMODULE>(static_cast<Object*>(l));
 }
 
 } // namespace host
@@ -246,11 +257,16 @@ BOOL WINAPI CloseHandle(HANDLE handle) {
 
 BOOL WINAPI FreeLibrary(HMODULE module) {
     Record("FreeLibrary(%s)", HandleName(module).c_str());
+    std::lock_guard<std::recursive_mutex> g(Lock());
     Object* o = Find(module);
-    if (!o || o->kind != Kind::Module || o->stock) {
-        Record("host: FreeLibrary of a module that is not loaded");
-        return FALSE;
+    auto& list = Libraries();
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i] == o) {
+            list.erase(list.begin() + (long)i);
+            delete o;
+            return TRUE;
+        }
     }
-    delete o;
-    return TRUE;
+    Record("host: FreeLibrary of a module that is not loaded");
+    return FALSE;
 }
