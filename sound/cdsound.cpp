@@ -6,10 +6,13 @@
 
 // voiceNames is left alone: the global lives in zeroed storage, so every name starts empty.
 CDSound::CDSound() : directSound(nullptr) {
-    for (IDirectSoundBuffer*& buffer : voiceBuffers) buffer = nullptr;
+    for (IDirectSoundBuffer*& buffer : voiceBuffers)
+        buffer = nullptr;
 }
 
-CDSound::~CDSound() { ReleaseAll(); }
+CDSound::~CDSound() {
+    ReleaseAll();
+}
 
 int CDSound::Init() {
     if (DirectSoundCreate(nullptr, &directSound, nullptr) != DS_OK) {
@@ -35,7 +38,8 @@ void CDSound::ReleaseVoice(WORD voice) {
 
 // The voices always go before the device that made them.
 void CDSound::ReleaseAll() {
-    for (WORD voice = 0; voice < kVoiceCount; ++voice) ReleaseVoice(voice);
+    for (WORD voice = 0; voice < kVoiceCount; ++voice)
+        ReleaseVoice(voice);
     if (directSound) {
         directSound->Release();
         directSound = nullptr;

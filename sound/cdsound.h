@@ -7,7 +7,7 @@
 const int kVoiceCount = 32;
 
 class CDSound {
-public:
+  public:
     CDSound();
     ~CDSound();
     CDSound(const CDSound&) = delete;
@@ -29,7 +29,7 @@ struct IPlayer : public IUnknown {
 };
 
 class CDPlay {
-public:
+  public:
     CDPlay();
     ~CDPlay();
     CDPlay(const CDPlay&) = delete;

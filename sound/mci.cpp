@@ -13,12 +13,16 @@ MovieStateData MovieState;
 namespace {
 
 // Results are not examined, except by CloseMovie.
-MCIERROR Send(const char* command) { return mciSendStringA(command, nullptr, 0, nullptr); }
+MCIERROR Send(const char* command) {
+    return mciSendStringA(command, nullptr, 0, nullptr);
+}
 MCIERROR SendNotify(const char* command) {
     return mciSendStringA(command, nullptr, 0, AppState.hWnd);
 }
 
-bool Stopped(const char* mode) { return mode[0] == 's' && mode[1] == 't'; }
+bool Stopped(const char* mode) {
+    return mode[0] == 's' && mode[1] == 't';
+}
 
 } // namespace
 

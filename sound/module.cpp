@@ -20,8 +20,8 @@ void WaitForBlock(int k) {
 
 int StartModule() {
     if (!ModuleStream.loaded || ModuleStream.playing != 0) return 0;
-    ModulePlayer.thread = CreateThread(nullptr, 0, ModuleThreadProc, ModulePlayer.name, 0,
-                                       &ModuleStream.threadId);
+    ModulePlayer.thread =
+        CreateThread(nullptr, 0, ModuleThreadProc, ModulePlayer.name, 0, &ModuleStream.threadId);
     if (!ModulePlayer.thread) return 0; // no message: the music just does not play
     ModuleStream.playing = 1;
     return 1;

@@ -29,15 +29,19 @@ void Log(const char* format, ...) {
 }
 
 void Put32(std::vector<unsigned char>& v, unsigned x) {
-    for (int i = 0; i < 4; ++i) v.push_back((unsigned char)(x >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        v.push_back((unsigned char)(x >> (8 * i)));
 }
 void Put16(std::vector<unsigned char>& v, unsigned x) {
     v.push_back((unsigned char)x);
     v.push_back((unsigned char)(x >> 8));
 }
-void PutId(std::vector<unsigned char>& v, const char* id) { v.insert(v.end(), id, id + 4); }
+void PutId(std::vector<unsigned char>& v, const char* id) {
+    v.insert(v.end(), id, id + 4);
+}
 void Patch32(std::vector<unsigned char>& v, size_t at, unsigned x) {
-    for (int i = 0; i < 4; ++i) v[at + i] = (unsigned char)(x >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        v[at + i] = (unsigned char)(x >> (8 * i));
 }
 
 // An uncompressed AVI: `frames` frames of 32x32 24-bit pixels at 10 frames a second.
@@ -53,17 +57,18 @@ std::vector<unsigned char> MakeAvi(int frames) {
     PutId(v, "hdrl");
     PutId(v, "avih");
     Put32(v, 56);
-    Put32(v, 100000);              // microseconds per frame
-    Put32(v, frameBytes * 10);     // max bytes per second
+    Put32(v, 100000);          // microseconds per frame
+    Put32(v, frameBytes * 10); // max bytes per second
     Put32(v, 0);
-    Put32(v, 0x10);                // AVIF_HASINDEX
+    Put32(v, 0x10); // AVIF_HASINDEX
     Put32(v, frames);
     Put32(v, 0);
-    Put32(v, 1);                   // streams
+    Put32(v, 1); // streams
     Put32(v, frameBytes);
     Put32(v, w);
     Put32(v, h);
-    for (int i = 0; i < 4; ++i) Put32(v, 0);
+    for (int i = 0; i < 4; ++i)
+        Put32(v, 0);
     PutId(v, "LIST");
     size_t strlSize = v.size();
     Put32(v, 0);
@@ -76,8 +81,8 @@ std::vector<unsigned char> MakeAvi(int frames) {
     Put16(v, 0);
     Put16(v, 0);
     Put32(v, 0);
-    Put32(v, 1);                   // scale
-    Put32(v, 10);                  // rate
+    Put32(v, 1);  // scale
+    Put32(v, 10); // rate
     Put32(v, 0);
     Put32(v, frames);
     Put32(v, frameBytes);
@@ -94,7 +99,7 @@ std::vector<unsigned char> MakeAvi(int frames) {
     Put32(v, h);
     Put16(v, 1);
     Put16(v, 24);
-    Put32(v, 0);                   // BI_RGB
+    Put32(v, 0); // BI_RGB
     Put32(v, frameBytes);
     Put32(v, 0);
     Put32(v, 0);
@@ -112,14 +117,15 @@ std::vector<unsigned char> MakeAvi(int frames) {
         offsets.push_back((unsigned)(v.size() - movi));
         PutId(v, "00db");
         Put32(v, frameBytes);
-        for (int i = 0; i < frameBytes; ++i) v.push_back((unsigned char)(f * 40 + (i % 3) * 60));
+        for (int i = 0; i < frameBytes; ++i)
+            v.push_back((unsigned char)(f * 40 + (i % 3) * 60));
     }
     Patch32(v, moviSize, (unsigned)(v.size() - moviSize - 4));
     PutId(v, "idx1");
     Put32(v, 16 * frames);
     for (int f = 0; f < frames; ++f) {
         PutId(v, "00db");
-        Put32(v, 0x10);            // AVIIF_KEYFRAME
+        Put32(v, 0x10); // AVIIF_KEYFRAME
         Put32(v, offsets[f]);
         Put32(v, frameBytes);
     }
@@ -169,8 +175,8 @@ int main(int argc, char** argv) {
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.lpszClassName = "MciMovieTest";
     RegisterClassA(&wc);
-    AppState.hWnd = CreateWindowExA(0, "MciMovieTest", "mci", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                                    200, 200, nullptr, nullptr, wc.hInstance, nullptr);
+    AppState.hWnd = CreateWindowExA(0, "MciMovieTest", "mci", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
+                                    0, 200, 200, nullptr, nullptr, wc.hInstance, nullptr);
 
     // What the saver's notification finds with nothing open: results and reply buffers.
     const char* queries[] = {"status MIDI mode", "status cdaudio mode", "status MOVIE mode"};

@@ -32,7 +32,8 @@ void Log(const char* format, ...) {
 
 void FillLevel(void* buffer, int serial) {
     short* s = static_cast<short*>(buffer);
-    for (int i = 0; i < kBlockFrames * 2; ++i) s[i] = (short)(serial * kLevelStep);
+    for (int i = 0; i < kBlockFrames * 2; ++i)
+        s[i] = (short)(serial * kLevelStep);
 }
 
 // Renders blocks 1..total, then reports the end of the module.
@@ -82,9 +83,11 @@ int Tone() {
         waveOutWrite(out, &h[k], sizeof h[k]);
     }
     DWORD start = GetTickCount();
-    while (!(h[1].dwFlags & WHDR_DONE) && GetTickCount() - start < 10000) Sleep(5);
+    while (!(h[1].dwFlags & WHDR_DONE) && GetTickCount() - start < 10000)
+        Sleep(5);
     Log("tone done after %lu ms", (unsigned long)(GetTickCount() - start));
-    for (int k = 0; k < 2; ++k) waveOutUnprepareHeader(out, &h[k], sizeof h[k]);
+    for (int k = 0; k < 2; ++k)
+        waveOutUnprepareHeader(out, &h[k], sizeof h[k]);
     waveOutClose(out);
     return (h[1].dwFlags & WHDR_DONE) ? 0 : 1;
 }
@@ -116,27 +119,33 @@ int Stream() {
     ModuleStream.decoder = &decoder;
     ModuleStream.loaded = 1;
     Log("start %d", StartModule());
-    while (decoder.rendered < 5) Sleep(5);
+    while (decoder.rendered < 5)
+        Sleep(5);
     Log("stop %d after %ld blocks", StopModule(), (long)decoder.rendered);
     // Started again at once, while block 0, queued last, still plays.
     Log("restart with block 0 %s",
         (ModuleStream.headers[0].dwFlags & WHDR_INQUEUE) ? "still playing" : "already done");
     Log("start %d", StartModule());
     // The module ends by itself; the last blocks play out before the close.
-    while (WaitForSingleObject(ModulePlayer.thread, 0) != WAIT_OBJECT_0) Sleep(5);
+    while (WaitForSingleObject(ModulePlayer.thread, 0) != WAIT_OBJECT_0)
+        Sleep(5);
     DWORD start = GetTickCount();
-    while (doneCount < total && GetTickCount() - start < 10000) Sleep(5);
+    while (doneCount < total && GetTickCount() - start < 10000)
+        Sleep(5);
     MMTIME position = {};
     position.wType = TIME_BYTES;
     waveOutGetPosition(ModuleStream.waveOut, &position, sizeof position);
-    Log("position %lu bytes (%d blocks rendered)", (unsigned long)position.u.cb, (int)decoder.rendered);
+    Log("position %lu bytes (%d blocks rendered)", (unsigned long)position.u.cb,
+        (int)decoder.rendered);
     Log("close %d", CloseModule());
 
     int ok = decoder.rendered == total && position.u.cb == (DWORD)total * kModuleBlockBytes;
     char order[kMaxDone * 2 + 1] = "";
     LONG done = doneCount < kMaxDone ? doneCount : kMaxDone;
     for (LONG i = 0; i < done; ++i) {
-        int k = doneHeaders[i] == &ModuleStream.headers[0] ? 0 : doneHeaders[i] == &ModuleStream.headers[1] ? 1 : 9;
+        int k = doneHeaders[i] == &ModuleStream.headers[0]   ? 0
+                : doneHeaders[i] == &ModuleStream.headers[1] ? 1
+                                                             : 9;
         strcat(order, k == 0 ? "0" : k == 1 ? "1" : "?");
         if (i >= total || k != decoder.blocks[i]) ok = 0; // back in the order rendered, once
     }
@@ -155,7 +164,8 @@ int Analyse(const char* path) {
     std::vector<unsigned char> data;
     unsigned char chunk[65536];
     size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) data.insert(data.end(), chunk, chunk + n);
+    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
+        data.insert(data.end(), chunk, chunk + n);
     fclose(f);
     if (data.size() < 44 || memcmp(&data[0], "RIFF", 4) || memcmp(&data[8], "WAVE", 4)) {
         Log("not a WAV file (%u bytes)", (unsigned)data.size());
@@ -164,7 +174,8 @@ int Analyse(const char* path) {
     int tag = 0, channels = 0, rate = 0, bits = 0;
     size_t pos = 12, samples = 0, dataAt = 0;
     while (pos + 8 <= data.size()) {
-        unsigned size = data[pos + 4] | data[pos + 5] << 8 | data[pos + 6] << 16 | (unsigned)data[pos + 7] << 24;
+        unsigned size = data[pos + 4] | data[pos + 5] << 8 | data[pos + 6] << 16 |
+                        (unsigned)data[pos + 7] << 24;
         if (!memcmp(&data[pos], "fmt ", 4)) {
             tag = data[pos + 8] | data[pos + 9] << 8;
             channels = data[pos + 10] | data[pos + 11] << 8;
@@ -182,7 +193,8 @@ int Analyse(const char* path) {
     }
     size_t frameBytes = (size_t)channels * bits / 8;
     samples = (data.size() - dataAt) / frameBytes;
-    Log("format tag %d, %d channels, %d Hz, %d bits, %u frames", tag, channels, rate, bits, (unsigned)samples);
+    Log("format tag %d, %d channels, %d Hz, %d bits, %u frames", tag, channels, rate, bits,
+        (unsigned)samples);
     // Runs of one level; silence (level 0) between them is Wine's padding.
     std::vector<int> levels;
     std::vector<long> lengths;
@@ -219,10 +231,11 @@ int Analyse(const char* path) {
     int ok = 1;
     for (size_t i = 0; i < levels.size(); ++i) {
         Log("block %d: %ld frames", levels[i], lengths[i]);
-        if (levels[i] != (int)i + 1) ok = 0;          // in order, none twice, none missing
-        if (labs(lengths[i] - expected) > 2) ok = 0;  // whole and untorn
+        if (levels[i] != (int)i + 1) ok = 0;         // in order, none twice, none missing
+        if (labs(lengths[i] - expected) > 2) ok = 0; // whole and untorn
     }
-    Log("%u blocks, %ld frames each expected: %s", (unsigned)levels.size(), expected, ok ? "ok" : "WRONG");
+    Log("%u blocks, %ld frames each expected: %s", (unsigned)levels.size(), expected,
+        ok ? "ok" : "WRONG");
     return ok ? 0 : 1;
 }
 
@@ -234,9 +247,12 @@ int main(int argc, char** argv) {
     logFile = fopen(logPath, "w");
     if (!logFile) return 2;
     int rc = 2;
-    if (!strcmp(argv[1], "tone")) rc = Tone();
-    else if (!strcmp(argv[1], "stream")) rc = Stream();
-    else if (!strcmp(argv[1], "analyse") && argc == 4) rc = Analyse(argv[2]);
+    if (!strcmp(argv[1], "tone"))
+        rc = Tone();
+    else if (!strcmp(argv[1], "stream"))
+        rc = Stream();
+    else if (!strcmp(argv[1], "analyse") && argc == 4)
+        rc = Analyse(argv[2]);
     Log("exit %d", rc);
     fclose(logFile);
     return rc;

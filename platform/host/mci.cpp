@@ -38,10 +38,13 @@ const bool registered = [] {
 
 void AnswerMci(const std::string& command, MCIERROR result, const char* reply, bool persistent) {
     std::lock_guard<std::recursive_mutex> g(Lock());
-    Mc().answers[command].push_back(Answer{result, reply != nullptr, reply ? reply : "", persistent});
+    Mc().answers[command].push_back(
+        Answer{result, reply != nullptr, reply ? reply : "", persistent});
 }
 
-const std::vector<MciCall>& MciCalls() { return Mc().calls; }
+const std::vector<MciCall>& MciCalls() {
+    return Mc().calls;
+}
 
 } // namespace host
 

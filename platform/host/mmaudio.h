@@ -56,8 +56,8 @@ typedef WAVEHDR* LPWAVEHDR;
 #define WAVERR_UNPREPARED (WAVERR_BASE + 2)
 #define MMSYSERR_INVALHANDLE (MMSYSERR_BASE + 5)
 
-MMRESULT WINAPI waveOutOpen(LPHWAVEOUT out, UINT device, LPCWAVEFORMATEX format,
-                            DWORD_PTR callback, DWORD_PTR instance, DWORD flags);
+MMRESULT WINAPI waveOutOpen(LPHWAVEOUT out, UINT device, LPCWAVEFORMATEX format, DWORD_PTR callback,
+                            DWORD_PTR instance, DWORD flags);
 MMRESULT WINAPI waveOutPrepareHeader(HWAVEOUT hwo, LPWAVEHDR header, UINT size);
 MMRESULT WINAPI waveOutWrite(HWAVEOUT hwo, LPWAVEHDR header, UINT size);
 MMRESULT WINAPI waveOutUnprepareHeader(HWAVEOUT hwo, LPWAVEHDR header, UINT size);

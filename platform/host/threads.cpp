@@ -52,7 +52,9 @@ ThreadState& T() {
 }
 thread_local ThreadObject* currentThread = nullptr;
 
-bool Reached(DWORD now, DWORD at) { return (int32_t)(now - at) >= 0; }
+bool Reached(DWORD now, DWORD at) {
+    return (int32_t)(now - at) >= 0;
+}
 
 // A watchdog for waits on other threads: a model fault must abort, not hang the test run.
 std::chrono::steady_clock::time_point Deadline() {
@@ -87,8 +89,10 @@ const bool registered = [] {
                     Fatal("Reset while thread#%u still runs: nothing joined it", t->serial);
             all = T().threads;
         }
-        for (ThreadObject* t : all) Forget(t);
-        for (Library* l : Libraries()) delete l;
+        for (ThreadObject* t : all)
+            Forget(t);
+        for (Library* l : Libraries())
+            delete l;
         Libraries().clear();
         std::lock_guard<std::mutex> g(M());
         T() = ThreadState{};
@@ -124,7 +128,8 @@ void HoldDeviceClock(bool held) {
     std::lock_guard<std::mutex> g(M());
     T().held = held;
     if (!held)
-        for (ThreadObject* t : T().threads) t->sleeping = false;
+        for (ThreadObject* t : T().threads)
+            t->sleeping = false;
     Cv().notify_all();
 }
 
@@ -134,7 +139,9 @@ void AdvanceDeviceClock(DWORD ms) {
     WakeDue();
 }
 
-DWORD DeviceTime() { return DeviceNow(); }
+DWORD DeviceTime() {
+    return DeviceNow();
+}
 
 void WaitForThreadSleeping() {
     std::unique_lock<std::mutex> lk(M());

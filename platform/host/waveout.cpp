@@ -36,13 +36,16 @@ WaveState& W() {
 
 const bool registered = [] {
     OnReset([] {
-        for (WaveDevice* d : W().devices) delete d;
+        for (WaveDevice* d : W().devices)
+            delete d;
         W() = WaveState{};
     });
     return true;
 }();
 
-bool Reached(DWORD now, DWORD at) { return (int32_t)(now - at) >= 0; }
+bool Reached(DWORD now, DWORD at) {
+    return (int32_t)(now - at) >= 0;
+}
 
 std::string HeaderName(const WAVEHDR* h) {
     auto it = W().names.find(h);
@@ -74,7 +77,9 @@ void Settle(WaveDevice* d) {
     }
 }
 
-WaveDevice* Device(HWAVEOUT hwo) { return FindAs<WaveDevice>(hwo, Kind::WaveOut); }
+WaveDevice* Device(HWAVEOUT hwo) {
+    return FindAs<WaveDevice>(hwo, Kind::WaveOut);
+}
 
 MMRESULT Checked(const char* call, WaveDevice* d, LPWAVEHDR h, UINT size) {
     long long r;
@@ -94,7 +99,8 @@ void NameAddress(const void* address, const std::string& name) {
 
 std::vector<PlayedBlock> PlayedBlocks() {
     std::lock_guard<std::recursive_mutex> g(Lock());
-    for (WaveDevice* d : W().devices) Settle(d);
+    for (WaveDevice* d : W().devices)
+        Settle(d);
     return W().played;
 }
 
@@ -125,8 +131,8 @@ int LiveWaveOutDevices() {
 
 using namespace host;
 
-MMRESULT WINAPI waveOutOpen(LPHWAVEOUT out, UINT device, LPCWAVEFORMATEX format,
-                            DWORD_PTR callback, DWORD_PTR instance, DWORD flags) {
+MMRESULT WINAPI waveOutOpen(LPHWAVEOUT out, UINT device, LPCWAVEFORMATEX format, DWORD_PTR callback,
+                            DWORD_PTR instance, DWORD flags) {
     std::lock_guard<std::recursive_mutex> g(Lock());
     Record("waveOutOpen(out, %d, {%u Hz, %u ch, %u bits}, %#zx, %#zx, %#x)", (int)device,
            format ? format->nSamplesPerSec : 0, format ? format->nChannels : 0,
@@ -145,7 +151,8 @@ MMRESULT WINAPI waveOutOpen(LPHWAVEOUT out, UINT device, LPCWAVEFORMATEX format,
 
 MMRESULT WINAPI waveOutPrepareHeader(HWAVEOUT hwo, LPWAVEHDR h, UINT size) {
     std::lock_guard<std::recursive_mutex> g(Lock());
-    Record("waveOutPrepareHeader(%s, %s, %u)", HandleName(hwo).c_str(), HeaderName(h).c_str(), size);
+    Record("waveOutPrepareHeader(%s, %s, %u)", HandleName(hwo).c_str(), HeaderName(h).c_str(),
+           size);
     MMRESULT m = Checked("waveOutPrepareHeader", Device(hwo), h, size);
     if (m) return m;
     h->dwFlags |= WHDR_PREPARED; // preparing a prepared header changes nothing
@@ -192,7 +199,8 @@ MMRESULT WINAPI waveOutReset(HWAVEOUT hwo) {
     WaveDevice* d = Device(hwo);
     if (!d) return MMSYSERR_INVALHANDLE;
     Settle(d);
-    for (const Queued& q : d->queue) Finish(q, true);
+    for (const Queued& q : d->queue)
+        Finish(q, true);
     d->queue.clear();
     return MMSYSERR_NOERROR;
 }

@@ -23,10 +23,12 @@ class SoundDevice : public SoundTest {};
 TEST_F(SoundDevice, ANewObjectReleasesNothingAndHoldsNoNames) {
     ZeroedSound s;
     EXPECT_EQ(s.object->directSound, nullptr);
-    for (int i = 0; i < kVoiceCount; ++i) EXPECT_EQ(s.object->voiceBuffers[i], nullptr);
+    for (int i = 0; i < kVoiceCount; ++i)
+        EXPECT_EQ(s.object->voiceBuffers[i], nullptr);
     s.object->ReleaseAll();
     EXPECT_EQ(host::Journal(), std::vector<std::string>{});
-    for (int i = 0; i < kVoiceCount; ++i) EXPECT_EQ(s.object->voiceNames[i][0], '\0') << i;
+    for (int i = 0; i < kVoiceCount; ++i)
+        EXPECT_EQ(s.object->voiceNames[i][0], '\0') << i;
 }
 
 TEST_F(SoundDevice, ReleasingAnEmptyVoiceOnlyEmptiesItsName) {
@@ -48,11 +50,11 @@ TEST_F(SoundDevice, VoicesGoInAscendingOrderBeforeTheDeviceAndOnlyOnce) {
     host::ClearJournal();
     s.object->ReleaseAll();
     // Stop then Release per voice, voices 0, 12, 31, then the device.
-    EXPECT_EQ(host::Journal(),
-              (std::vector<std::string>{"IDirectSoundBuffer::Stop()", "IDirectSoundBuffer::Release()",
-                                        "IDirectSoundBuffer::Stop()", "IDirectSoundBuffer::Release()",
-                                        "IDirectSoundBuffer::Stop()", "IDirectSoundBuffer::Release()",
-                                        "IDirectSound::Release()"}));
+    EXPECT_EQ(host::Journal(), (std::vector<std::string>{
+                                   "IDirectSoundBuffer::Stop()", "IDirectSoundBuffer::Release()",
+                                   "IDirectSoundBuffer::Stop()", "IDirectSoundBuffer::Release()",
+                                   "IDirectSoundBuffer::Stop()", "IDirectSoundBuffer::Release()",
+                                   "IDirectSound::Release()"}));
     for (int v : voices) {
         EXPECT_EQ(s.object->voiceBuffers[v], nullptr);
         EXPECT_EQ(s.object->voiceNames[v][0], '\0');
@@ -83,7 +85,8 @@ TEST_F(SoundDevice, AFailedInitReportsItsStepAndTheDeviceIsReleasedOnceAtDestruc
     };
     const Case cases[] = {
         {"DirectSoundCreate", u8"DirectSoundの構築に失敗しました。", false},
-        {"IDirectSound::SetCooperativeLevel", u8"DirectSoundの協調レベル設定が拒否されました。", true},
+        {"IDirectSound::SetCooperativeLevel", u8"DirectSoundの協調レベル設定が拒否されました。",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
@@ -146,8 +149,8 @@ TEST_F(PlayerObject, ConstructionInitialisesComAndDestructionAlwaysUninitialises
 void EndWithDevicesInUse() {
     host::Reset();
     InitFramework();
-    AppState.hWnd = testing_support::MakeWindow("Dying", testing_support::PlainProc, "t",
-                                                WS_POPUP, 0, 0, 10, 10);
+    AppState.hWnd = testing_support::MakeWindow("Dying", testing_support::PlainProc, "t", WS_POPUP,
+                                                0, 0, 10, 10);
     if (DirectDrawCreate(nullptr, &g_DDraw.dd, nullptr) != DD_OK) std::abort();
     if (!g_DSound.Init()) std::abort();
     g_DSound.voiceBuffers[3] = host::NewSoundBuffer();

@@ -22,9 +22,9 @@ struct Flags {
 };
 std::ostream& operator<<(std::ostream& os, const Flags& f) {
     return os << "midi{open " << f.midiOpen << " loop " << f.midiLoop << " playing "
-              << f.midiPlaying << "} cd{open " << f.cdOpen << " range " << f.cdRange
-              << " playing " << f.cdPlaying << "} movie{open " << f.movieOpen << " playing "
-              << f.moviePlaying << "} shown " << f.movieShown;
+              << f.midiPlaying << "} cd{open " << f.cdOpen << " range " << f.cdRange << " playing "
+              << f.cdPlaying << "} movie{open " << f.movieOpen << " playing " << f.moviePlaying
+              << "} shown " << f.movieShown;
 }
 
 void SetFlags(const Flags& f) {
@@ -59,6 +59,7 @@ struct Row {
 
 // Every state of every guard. The other media's flags stay at zero; movieShown starts at 1 so
 // that CloseMovie's clearing shows.
+// clang-format off
 const Row kRows[] = {
     {"StopMidi closed", StopMidi, {0, 0, 0, 0, 0, 0, 0, 0, 1}, 0, {}, {0, 0, 0, 0, 0, 0, 0, 0, 1}},
     {"StopMidi closed playing", StopMidi, {0, 0, 1, 0, 0, 0, 0, 0, 1}, 0, {}, {0, 0, 1, 0, 0, 0, 0, 0, 1}},
@@ -97,6 +98,7 @@ const Row kRows[] = {
     {"CloseMovie stopped", CloseMovie, {0, 0, 0, 0, 0, 0, 1, 0, 1}, 1, {"stop MOVIE", "close MOVIE"}, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
     {"CloseMovie playing", CloseMovie, {0, 0, 0, 0, 0, 0, 1, 1, 1}, 1, {"stop MOVIE", "close MOVIE"}, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
 };
+// clang-format on
 
 std::vector<std::string> Sent(HWND main) {
     std::vector<std::string> out;
@@ -111,11 +113,19 @@ std::vector<std::string> Sent(HWND main) {
 
 // Every command the operations send, answered with `result` (0: as an open device answers).
 void AnswerAll(MCIERROR result) {
-    const char* texts[] = {"stop MIDI",        "play MIDI notify",     "play MIDI from 0 notify",
-                           "close MIDI",       "stop cdaudio",         "play cdaudio notify",
-                           "close cdaudio",    "play cdaudio from 2 to 5 notify",
-                           "stop MOVIE",       "play MOVIE notify",    "close MOVIE"};
-    for (const char* t : texts) host::AnswerMci(t, result);
+    const char* texts[] = {"stop MIDI",
+                           "play MIDI notify",
+                           "play MIDI from 0 notify",
+                           "close MIDI",
+                           "stop cdaudio",
+                           "play cdaudio notify",
+                           "close cdaudio",
+                           "play cdaudio from 2 to 5 notify",
+                           "stop MOVIE",
+                           "play MOVIE notify",
+                           "close MOVIE"};
+    for (const char* t : texts)
+        host::AnswerMci(t, result);
 }
 
 TEST_F(Media, EverySingleOperationInEveryStateOfItsGuard) {
@@ -170,10 +180,9 @@ TEST_F(Media, TheRangeCommandIsFormattedIntoItsBuffer) {
     EXPECT_EQ(RestartCd(), 1);
     const std::string text = "play cdaudio from 123456789012345 to 543210987654321 notify";
     EXPECT_EQ(text.size(), 59u);
-    EXPECT_EQ(host::Journal(),
-              (std::vector<std::string>{
-                  "wsprintfA(buf, \"play cdaudio from %s to %s notify\") = 59",
-                  Cmd(text, AppState.hWnd)}));
+    EXPECT_EQ(host::Journal(), (std::vector<std::string>{
+                                   "wsprintfA(buf, \"play cdaudio from %s to %s notify\") = 59",
+                                   Cmd(text, AppState.hWnd)}));
 }
 
 TEST_F(Media, WithNothingOpenTheGroupsSendNothingAndTheNotificationOnlyAsks) {
@@ -182,20 +191,23 @@ TEST_F(Media, WithNothingOpenTheGroupsSendNothingAndTheNotificationOnlyAsks) {
     CloseMedia();
     EXPECT_EQ(host::Journal(), std::vector<std::string>{});
     OnMciNotify();
-    EXPECT_EQ(host::Journal(), (std::vector<std::string>{Status("MIDI"), Status("cdaudio"),
-                                                         Status("MOVIE")}));
-    for (const host::MciCall& c : host::MciCalls()) EXPECT_EQ(c.replyBefore, "") << c.command;
+    EXPECT_EQ(host::Journal(),
+              (std::vector<std::string>{Status("MIDI"), Status("cdaudio"), Status("MOVIE")}));
+    for (const host::MciCall& c : host::MciCalls())
+        EXPECT_EQ(c.replyBefore, "") << c.command;
 }
 
 TEST_F(Media, PauseAndResumeTakeEveryMediumInOrder) {
     SetFlags({1, 0, 1, 1, 0, 1, 1, 1, 1});
     PauseMedia();
-    EXPECT_EQ(Sent(AppState.hWnd), (std::vector<std::string>{"stop MIDI", "stop cdaudio", "stop MOVIE"}));
+    EXPECT_EQ(Sent(AppState.hWnd),
+              (std::vector<std::string>{"stop MIDI", "stop cdaudio", "stop MOVIE"}));
     EXPECT_EQ(GetFlags(), (Flags{1, 0, 0, 1, 0, 0, 1, 0, 1}));
     host::Reset();
     ResumeMedia();
-    EXPECT_EQ(Sent(AppState.hWnd), (std::vector<std::string>{"play MIDI notify|main", "play cdaudio notify|main",
-                                                     "play MOVIE notify|main"}));
+    EXPECT_EQ(Sent(AppState.hWnd),
+              (std::vector<std::string>{"play MIDI notify|main", "play cdaudio notify|main",
+                                        "play MOVIE notify|main"}));
     EXPECT_EQ(GetFlags(), (Flags{1, 0, 1, 1, 0, 1, 1, 1, 1}));
 }
 
@@ -210,14 +222,14 @@ TEST_F(Media, CloseAfterPauseClosesTheCdAndLeavesThePausedSequenceAndTheMovie) {
     SetFlags({1, 0, 1, 1, 0, 1, 1, 1, 1});
     host::Reset();
     CloseMedia();
-    EXPECT_EQ(Sent(AppState.hWnd), (std::vector<std::string>{"stop MIDI", "close MIDI", "stop cdaudio",
-                                                     "close cdaudio"}));
+    EXPECT_EQ(Sent(AppState.hWnd), (std::vector<std::string>{"stop MIDI", "close MIDI",
+                                                             "stop cdaudio", "close cdaudio"}));
     EXPECT_EQ(GetFlags(), (Flags{0, 0, 0, 0, 0, 0, 1, 1, 1}));
 }
 
 TEST_F(Media, TheReplyBufferIsClearedOnceAndCarriedFromQueryToQuery) {
     struct Case {
-        const char* midi;  // reply to "status MIDI mode", null: nothing written
+        const char* midi; // reply to "status MIDI mode", null: nothing written
         const char* cd;
         const char* movie;
         std::vector<std::string> before; // the buffer as each query found it
@@ -225,12 +237,23 @@ TEST_F(Media, TheReplyBufferIsClearedOnceAndCarriedFromQueryToQuery) {
     };
     const Case cases[] = {
         // "stopped" for MIDI alone: the two queries that write nothing read it again.
-        {"stopped", nullptr, nullptr, {"", "stopped", "stopped"},
-         {"play MIDI from 0 notify|main", "play cdaudio from 2 to 5 notify|main", "stop MOVIE", "close MOVIE"}},
-        {"playing", "stopped", "playing", {"", "playing", "stopped"},
+        {"stopped",
+         nullptr,
+         nullptr,
+         {"", "stopped", "stopped"},
+         {"play MIDI from 0 notify|main", "play cdaudio from 2 to 5 notify|main", "stop MOVIE",
+          "close MOVIE"}},
+        {"playing",
+         "stopped",
+         "playing",
+         {"", "playing", "stopped"},
          {"play cdaudio from 2 to 5 notify|main"}},
         {nullptr, nullptr, "stopped", {"", "", ""}, {"stop MOVIE", "close MOVIE"}},
-        {"seeking", "st", "paused", {"", "seeking", "st"}, {"play cdaudio from 2 to 5 notify|main"}},
+        {"seeking",
+         "st",
+         "paused",
+         {"", "seeking", "st"},
+         {"play cdaudio from 2 to 5 notify|main"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.before[1] + "/" + c.before[2]);

@@ -42,20 +42,23 @@ TEST_F(Module, BlocksTakeTurnsAndTheThreadEndsWithTheModule) {
     EXPECT_EQ(host::Journal().front(), "CreateThread(0, 0, start, arg, 0, id)");
     host::WaitForThreadsEnded();
     EXPECT_EQ(decoder.Blocks(), (std::vector<int>{0, 1, 0, 1, 0, 1}));
-    for (int queued : decoder.QueuedAtRender()) EXPECT_LE(queued, 1) << "at most two queued";
+    for (int queued : decoder.QueuedAtRender())
+        EXPECT_LE(queued, 1) << "at most two queued";
     EXPECT_EQ(decoder.IntoPlaying(), std::vector<int>{});
     std::vector<std::string> t = ThreadLines();
     // The first pass: header 0 free at once, blocks 0 and 1 back to back.
     ASSERT_GE(t.size(), 8u);
-    EXPECT_EQ(std::vector<std::string>(t.begin(), t.begin() + 8),
-              (std::vector<std::string>{"waveOutUnprepareHeader(hwaveout#1, hdr0, " + std::to_string(sizeof(WAVEHDR)) + ")",
-                                        "decoder Render(block 0, 16384)",
-                                        "waveOutPrepareHeader(hwaveout#1, hdr0, " + std::to_string(sizeof(WAVEHDR)) + ")",
-                                        "waveOutWrite(hwaveout#1, hdr0, " + std::to_string(sizeof(WAVEHDR)) + ")",
-                                        "waveOutUnprepareHeader(hwaveout#1, hdr1, " + std::to_string(sizeof(WAVEHDR)) + ")",
-                                        "decoder Render(block 1, 16384)",
-                                        "waveOutPrepareHeader(hwaveout#1, hdr1, " + std::to_string(sizeof(WAVEHDR)) + ")",
-                                        "waveOutWrite(hwaveout#1, hdr1, " + std::to_string(sizeof(WAVEHDR)) + ")"}));
+    EXPECT_EQ(
+        std::vector<std::string>(t.begin(), t.begin() + 8),
+        (std::vector<std::string>{
+            "waveOutUnprepareHeader(hwaveout#1, hdr0, " + std::to_string(sizeof(WAVEHDR)) + ")",
+            "decoder Render(block 0, 16384)",
+            "waveOutPrepareHeader(hwaveout#1, hdr0, " + std::to_string(sizeof(WAVEHDR)) + ")",
+            "waveOutWrite(hwaveout#1, hdr0, " + std::to_string(sizeof(WAVEHDR)) + ")",
+            "waveOutUnprepareHeader(hwaveout#1, hdr1, " + std::to_string(sizeof(WAVEHDR)) + ")",
+            "decoder Render(block 1, 16384)",
+            "waveOutPrepareHeader(hwaveout#1, hdr1, " + std::to_string(sizeof(WAVEHDR)) + ")",
+            "waveOutWrite(hwaveout#1, hdr1, " + std::to_string(sizeof(WAVEHDR)) + ")"}));
     EXPECT_EQ(t.back(), "(ends with 0)");
     EXPECT_EQ(Count(t, "waveOutWrite("), 5);
     EXPECT_EQ(Count(t, "Sleep(10)"), 4 * (int)kBlockMs / 10) << "each wait is one block's time";
@@ -67,7 +70,8 @@ TEST_F(Module, BlocksTakeTurnsAndTheThreadEndsWithTheModule) {
     EXPECT_EQ(ModuleStream.playing, 0);
     EXPECT_EQ(host::JournalWith("WaitForSingleObject("),
               std::vector<std::string>{"WaitForSingleObject(hthread#1, INFINITE)"});
-    EXPECT_EQ(host::JournalWith("CloseHandle("), std::vector<std::string>{"CloseHandle(hthread#1)"});
+    EXPECT_EQ(host::JournalWith("CloseHandle("),
+              std::vector<std::string>{"CloseHandle(hthread#1)"});
     EXPECT_EQ(ModulePlayer.stopRequested.load(), 0);
     EXPECT_EQ(ModuleStream.loaded, 1) << "the output stays open";
     EXPECT_EQ(host::LiveWaveOutDevices(), 1);
@@ -78,9 +82,10 @@ TEST_F(Module, ADecoderWithNothingToRenderEndsTheThreadWithoutQueueing) {
     LoadModule(&decoder);
     ASSERT_EQ(StartModule(), 1);
     host::WaitForThreadsEnded();
-    EXPECT_EQ(ThreadLines(), (std::vector<std::string>{
-                                 "waveOutUnprepareHeader(hwaveout#1, hdr0, " + std::to_string(sizeof(WAVEHDR)) + ")",
-                                 "decoder Render(block 0, 16384)", "(ends with 0)"}));
+    EXPECT_EQ(ThreadLines(),
+              (std::vector<std::string>{"waveOutUnprepareHeader(hwaveout#1, hdr0, " +
+                                            std::to_string(sizeof(WAVEHDR)) + ")",
+                                        "decoder Render(block 0, 16384)", "(ends with 0)"}));
     EXPECT_EQ(StopModule(), 1);
 }
 
@@ -133,7 +138,8 @@ TEST_F(Module, AStopIsNoticedOnlyOnceTheWaitedForBlockIsFree) {
     EXPECT_EQ(decoder.Blocks(), (std::vector<int>{0, 1})) << "no render after the request";
     std::vector<std::string> t = ThreadLines();
     ASSERT_GE(t.size(), 2u);
-    EXPECT_EQ(t[t.size() - 2], "waveOutUnprepareHeader(hwaveout#1, hdr0, " + std::to_string(sizeof(WAVEHDR)) + ")");
+    EXPECT_EQ(t[t.size() - 2],
+              "waveOutUnprepareHeader(hwaveout#1, hdr0, " + std::to_string(sizeof(WAVEHDR)) + ")");
     EXPECT_EQ(t.back(), "(ends with 0)");
     EXPECT_EQ(host::QueuedBlocks(ModuleStream.waveOut), 1) << "the block queued last plays out";
     EXPECT_EQ(ModulePlayer.stopRequested.load(), 0);
@@ -147,7 +153,7 @@ TEST_F(Module, ARestartedThreadNeverRendersIntoABlockThatStillPlays) {
     FakeDecoder& decoder = MakeDecoder(100);
     LoadModule(&decoder);
     ASSERT_EQ(StartModule(), 1);
-    host::WaitForThreadSleeping();    // waiting for block 0
+    host::WaitForThreadSleeping();      // waiting for block 0
     host::AdvanceDeviceClock(kBlockMs); // block 0 done: block 0 again, then waiting for 1
     host::WaitForThreadSleeping();
     EXPECT_EQ(decoder.Blocks(), (std::vector<int>{0, 1, 0}));
@@ -159,15 +165,18 @@ TEST_F(Module, ARestartedThreadNeverRendersIntoABlockThatStillPlays) {
     EXPECT_EQ(decoder.Blocks(), (std::vector<int>{0, 1, 0})) << "nothing rendered yet";
     std::vector<std::string> t = ThreadLines(2);
     ASSERT_GE(t.size(), 2u);
-    EXPECT_EQ(t[0], "waveOutUnprepareHeader(hwaveout#1, hdr0, " + std::to_string(sizeof(WAVEHDR)) + ")");
+    EXPECT_EQ(t[0],
+              "waveOutUnprepareHeader(hwaveout#1, hdr0, " + std::to_string(sizeof(WAVEHDR)) + ")");
     EXPECT_EQ(t[1], "Sleep(10)");
     host::AdvanceDeviceClock(3 * kBlockMs);
     host::WaitForThreadSleeping();
     EXPECT_EQ(CloseModule(), 1);
     EXPECT_EQ(decoder.IntoPlaying(), std::vector<int>{});
     std::vector<DWORD> played = PlayedSerials(true);
-    EXPECT_EQ(std::vector<DWORD>(played.begin(), played.begin() + 3), (std::vector<DWORD>{1, 2, 3}));
-    for (size_t i = 1; i < played.size(); ++i) EXPECT_EQ(played[i], played[i - 1] + 1) << "in order, once";
+    EXPECT_EQ(std::vector<DWORD>(played.begin(), played.begin() + 3),
+              (std::vector<DWORD>{1, 2, 3}));
+    for (size_t i = 1; i < played.size(); ++i)
+        EXPECT_EQ(played[i], played[i - 1] + 1) << "in order, once";
 }
 
 TEST_F(Module, CloseReleasesTheOutputTheDecoderAndTheLibraryOnce) {
@@ -184,11 +193,10 @@ TEST_F(Module, CloseReleasesTheOutputTheDecoderAndTheLibraryOnce) {
     std::vector<std::string> main;
     for (const std::string& l : host::Journal())
         if (l.rfind("thread#", 0) != 0) main.push_back(l);
-    EXPECT_EQ(main, (std::vector<std::string>{"WaitForSingleObject(hthread#1, INFINITE)",
-                                              "CloseHandle(hthread#1)", "waveOutReset(hwaveout#1)",
-                                              "waveOutClose(hwaveout#1)", "decoder Close()",
-                                              "decoder Release()",
-                                              "FreeLibrary(" + library + ")"}));
+    EXPECT_EQ(main, (std::vector<std::string>{
+                        "WaitForSingleObject(hthread#1, INFINITE)", "CloseHandle(hthread#1)",
+                        "waveOutReset(hwaveout#1)", "waveOutClose(hwaveout#1)", "decoder Close()",
+                        "decoder Release()", "FreeLibrary(" + library + ")"}));
     EXPECT_EQ(host::LiveWaveOutDevices(), 0);
     EXPECT_EQ(host::LiveObjects(), 1) << "only the main window";
     EXPECT_EQ(ModuleStream.decoder, &decoder) << "not cleared";

@@ -34,18 +34,21 @@ class MediaInShell : public display_test::DisplayTest {
         ASSERT_TRUE(g_DSound.Init());
         InitApplication();
         MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&m);
         MidiState = MidiStateData{1, 0, 1};
         CdState = CdStateData{1, 0, 1, "", ""};
         MovieState = MovieStateData{1, 1};
-        const char* ok[] = {"stop MIDI", "play MIDI notify", "close MIDI", "stop cdaudio",
-                            "play cdaudio notify", "close cdaudio", "stop MOVIE",
-                            "play MOVIE notify", "close MOVIE"};
-        for (const char* t : ok) host::AnswerMci(t, 0);
+        const char* ok[] = {"stop MIDI",    "play MIDI notify",    "close MIDI",
+                            "stop cdaudio", "play cdaudio notify", "close cdaudio",
+                            "stop MOVIE",   "play MOVIE notify",   "close MOVIE"};
+        for (const char* t : ok)
+            host::AnswerMci(t, 0);
         host::HoldDeviceClock(true);
         decoder = std::make_unique<FakeDecoder>(1000);
         WAVEFORMATEX format = {WAVE_FORMAT_PCM, 2, 8192, 32768, 4, 16, 0};
-        ASSERT_EQ(waveOutOpen(&ModuleStream.waveOut, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL), 0u);
+        ASSERT_EQ(waveOutOpen(&ModuleStream.waveOut, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL),
+                  0u);
         for (int k = 0; k < 2; ++k) {
             ModuleStream.headers[k].lpData = ModuleStream.buffers[k];
             ModuleStream.headers[k].dwBufferLength = kModuleBlockBytes;
@@ -93,7 +96,8 @@ TEST_F(MediaInShell, DeactivationAndMinimisingStopEveryMedium) {
             host::SwitchAway();
         EXPECT_EQ(AppState.active, 0);
         EXPECT_EQ(MediaCalls(), kStops);
-        EXPECT_EQ(MidiState.playing + CdState.playing + MovieState.playing + ModuleStream.playing, 0);
+        EXPECT_EQ(MidiState.playing + CdState.playing + MovieState.playing + ModuleStream.playing,
+                  0);
         EXPECT_EQ(host::ThreadsRunning(), 0);
         TearDown();
         SetUp();
@@ -166,7 +170,8 @@ TEST_F(MediaInShell, FramesArePresentedAgainOnceTheMovieHasEnded) {
     EXPECT_EQ(RunFrame(), 1);
     EXPECT_EQ(MovieState.open, 0);
     EXPECT_EQ(AppState.movieShown, 0);
-    EXPECT_GT(host::JournalFind("IDirectDrawSurface::Flip("), host::JournalFind("mciSendStringA(\"close MOVIE\""));
+    EXPECT_GT(host::JournalFind("IDirectDrawSurface::Flip("),
+              host::JournalFind("mciSendStringA(\"close MOVIE\""));
 }
 
 // A failed rebuild on reactivation closes the window in the middle of the resume: WM_DESTROY's

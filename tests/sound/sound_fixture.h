@@ -36,8 +36,11 @@ class FakeDecoder : public ModuleDecoder {
     }
     int STDMETHODCALLTYPE Render(void* buffer, int count) override {
         std::lock_guard<std::mutex> g(m);
-        int block = buffer == ModuleStream.buffers[0] ? 0 : buffer == ModuleStream.buffers[1] ? 1 : -1;
-        host::Note("decoder Render(block " + std::to_string(block) + ", " + std::to_string(count) + ")");
+        int block = buffer == ModuleStream.buffers[0]   ? 0
+                    : buffer == ModuleStream.buffers[1] ? 1
+                                                        : -1;
+        host::Note("decoder Render(block " + std::to_string(block) + ", " + std::to_string(count) +
+                   ")");
         blocks.push_back(block);
         if (host::BlockPlaying(buffer)) intoPlaying.push_back((int)blocks.size() - 1);
         queuedAtRender.push_back(host::QueuedBlocks(ModuleStream.waveOut));
@@ -45,7 +48,8 @@ class FakeDecoder : public ModuleDecoder {
         --left;
         ++serial;
         uint32_t* words = static_cast<uint32_t*>(buffer);
-        for (int i = 0; i < kModuleBlockBytes / 4; ++i) words[i] = serial;
+        for (int i = 0; i < kModuleBlockBytes / 4; ++i)
+            words[i] = serial;
         return 1;
     }
     std::vector<int> Blocks() {
@@ -69,8 +73,8 @@ class FakeDecoder : public ModuleDecoder {
     std::mutex m;
     int left;
     uint32_t serial = 0;
-    std::vector<int> blocks;       // 0 or 1 per render, in order
-    std::vector<int> intoPlaying;  // renders into a block the device still played
+    std::vector<int> blocks;      // 0 or 1 per render, in order
+    std::vector<int> intoPlaying; // renders into a block the device still played
     std::vector<int> queuedAtRender;
 };
 
@@ -139,7 +143,8 @@ class SoundTest : public HostTest {
     // The MCI commands sent since the journal was cleared, as "text|notify".
     static std::vector<std::string> Commands() {
         std::vector<std::string> out;
-        for (const std::string& line : host::JournalWith("mciSendStringA(")) out.push_back(line);
+        for (const std::string& line : host::JournalWith("mciSendStringA("))
+            out.push_back(line);
         return out;
     }
     static std::string Cmd(const std::string& text, HWND notify = nullptr) {
@@ -150,7 +155,8 @@ class SoundTest : public HostTest {
     }
     static std::vector<std::string> MessageTexts() {
         std::vector<std::string> out;
-        for (auto& b : host::MessageBoxes()) out.push_back(b.text);
+        for (auto& b : host::MessageBoxes())
+            out.push_back(b.text);
         return out;
     }
 };
