@@ -18,21 +18,23 @@ void Forget(IUnknown* o) {
         if (v[i] == o) v.erase(v.begin() + (long)i);
 }
 
-struct SoundBuffer : Object, IDirectSoundBuffer {
-    SoundBuffer() : Object(Kind::Com) {}
+// The IUnknown part of a DirectSound object, journaled under the interface's name.
+template <class Interface> struct Counted : Object, Interface {
+    explicit Counted(const char* interfaceName) : Object(Kind::Com), name(interfaceName) {}
+    const char* name;
     ULONG refs = 1;
     HRESULT QueryInterface(REFIID, void**) override {
-        Fatal("IDirectSoundBuffer::QueryInterface is not modelled");
+        Fatal("%s::QueryInterface is not modelled", name);
     }
     ULONG AddRef() override {
         std::lock_guard<std::recursive_mutex> g(Lock());
-        Record("IDirectSoundBuffer::AddRef()");
+        Record("%s::AddRef()", name);
         return ++refs;
     }
     ULONG Release() override {
         std::lock_guard<std::recursive_mutex> g(Lock());
-        Record("IDirectSoundBuffer::Release()");
-        if (refs == 0) Fatal("IDirectSoundBuffer::Release: released more often than referenced");
+        Record("%s::Release()", name);
+        if (refs == 0) Fatal("%s::Release: released more often than referenced", name);
         ULONG left = --refs;
         if (left == 0) {
             Forget(this);
@@ -40,6 +42,10 @@ struct SoundBuffer : Object, IDirectSoundBuffer {
         }
         return left;
     }
+};
+
+struct SoundBuffer : Counted<IDirectSoundBuffer> {
+    SoundBuffer() : Counted("IDirectSoundBuffer") {}
     HRESULT Stop() override {
         Record("IDirectSoundBuffer::Stop()");
         HRESULT hr;
@@ -48,28 +54,8 @@ struct SoundBuffer : Object, IDirectSoundBuffer {
     }
 };
 
-struct SoundDevice : Object, IDirectSound {
-    SoundDevice() : Object(Kind::Com) {}
-    ULONG refs = 1;
-    HRESULT QueryInterface(REFIID, void**) override {
-        Fatal("IDirectSound::QueryInterface is not modelled");
-    }
-    ULONG AddRef() override {
-        std::lock_guard<std::recursive_mutex> g(Lock());
-        Record("IDirectSound::AddRef()");
-        return ++refs;
-    }
-    ULONG Release() override {
-        std::lock_guard<std::recursive_mutex> g(Lock());
-        Record("IDirectSound::Release()");
-        if (refs == 0) Fatal("IDirectSound::Release: released more often than referenced");
-        ULONG left = --refs;
-        if (left == 0) {
-            Forget(this);
-            delete this;
-        }
-        return left;
-    }
+struct SoundDevice : Counted<IDirectSound> {
+    SoundDevice() : Counted("IDirectSound") {}
     HRESULT SetCooperativeLevel(HWND hwnd, DWORD level) override {
         Record("IDirectSound::SetCooperativeLevel(%s, %#x)", HandleName(hwnd).c_str(), level);
         HRESULT hr;

@@ -60,6 +60,8 @@ TEST_F(Module, BlocksTakeTurnsAndTheThreadEndsWithTheModule) {
             "waveOutPrepareHeader(hwaveout#1, hdr1, " + std::to_string(sizeof(WAVEHDR)) + ")",
             "waveOutWrite(hwaveout#1, hdr1, " + std::to_string(sizeof(WAVEHDR)) + ")"}));
     EXPECT_EQ(t.back(), "(ends with 0)");
+    EXPECT_EQ(host::Time(), 0u) << "the thread's sleeps never move the main thread's clock";
+    EXPECT_GE(host::DeviceTime(), 4 * kBlockMs);
     EXPECT_EQ(Count(t, "waveOutWrite("), 5);
     EXPECT_EQ(Count(t, "Sleep(10)"), 4 * (int)kBlockMs / 10) << "each wait is one block's time";
     EXPECT_EQ(PlayedSerials(), (std::vector<DWORD>{1, 2, 3, 4})) << "the fifth still plays";
