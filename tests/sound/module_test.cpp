@@ -25,6 +25,22 @@ class Module : public SoundTest {
     }
 };
 
+// The decoder comes from a library built apart: what counts is the order of its table.
+TEST_F(Module, TheDecoderTableHoldsReleaseCloseAndRenderInThatOrder) {
+    FakeDecoder& decoder = MakeDecoder(1);
+    typedef int (*Slot)(ModuleDecoder*, void*, int);
+    void** table = *reinterpret_cast<void***>(static_cast<ModuleDecoder*>(&decoder));
+    reinterpret_cast<Slot>(table[0])(&decoder, nullptr, 0);
+    reinterpret_cast<Slot>(table[1])(&decoder, nullptr, 0);
+    reinterpret_cast<Slot>(table[2])(&decoder, ModuleStream.buffers[1], kModuleRenderCount);
+    EXPECT_EQ(host::Journal(), (std::vector<std::string>{"decoder Release()", "decoder Close()",
+                                                         "decoder Render(block 1, 16384)"}));
+}
+
+// The one word both threads touch.
+static_assert(sizeof(ModulePlayer.stopRequested) == 4, "stopRequested is a 32-bit word");
+static_assert(std::atomic<LONG>::is_always_lock_free, "read and written without a lock");
+
 TEST_F(Module, WithNothingLoadedTheOperationsDoNothing) {
     EXPECT_EQ(StartModule(), 0);
     EXPECT_EQ(StopModule(), 0);
