@@ -2,5 +2,9 @@
 // initialisation constructs them in this order and static termination destroys them in
 // the reverse one.
 #include "display/cddraw.h"
+#include "sound/cdsound.h"
 
 CDDraw g_DDraw;
+// CD3D's object goes here, between the display and the sound.
+CDSound g_DSound;
+CDPlay g_DPlay; // last: initialises COM first of all, uninitialises it first at exit

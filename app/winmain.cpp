@@ -5,13 +5,14 @@
 #include "images/images.h"
 #include "input/input.h"
 #include "scene/scene.h"
+#include "sound/cdsound.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     InitFramework();
     if (!CreateMainWindow(instance)) return 0;
     if (!g_DDraw.Init()) return 0;
     // joins: if (AppState.use3D && !CD3D::Init()) return 0;
-    // joins: if (!CDSound::Init()) return 0;
+    if (!g_DSound.Init()) return 0; // the last device
     InitApplication();
     InitScene();
     RunFrameLoop();

@@ -7,6 +7,7 @@
 #include "display/cddraw.h"
 #include "images/images.h"
 #include "input/input.h"
+#include "sound/media.h"
 
 int firstMouseX = 0;
 int firstMouseY = 0;
@@ -58,7 +59,7 @@ void OnPaint(HWND hwnd) {
 }
 
 void OnDestroy() {
-    // joins: CloseMedia()
+    CloseMedia();
     ReleaseAllSlots();
     ClipCursorToWindow(0);
     PostQuitMessage(0);
@@ -130,9 +131,7 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case WM_QUERYNEWPALETTE:
         return OnQueryNewPalette();
     case MM_MCINOTIFY:
-        if (wParam == MCI_NOTIFY_SUCCESSFUL) {
-            // joins: OnMciNotify(...)
-        }
+        if (wParam == MCI_NOTIFY_SUCCESSFUL) OnMciNotify(); // whichever device sent it
         return 0;
     default:
         return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -150,17 +149,19 @@ void OnActivateOrSize(UINT message, WPARAM wParam) {
                   (message == WM_ACTIVATE && (state == WA_ACTIVE || state == WA_CLICKACTIVE));
     if (pause) {
         AppState.active = 0;
-        // joins: PauseMedia()
+        PauseMedia();
         return;
     }
     if (!resume || AppState.active == 1) return;
     reactivating = 1;
     RestoreIconicFullScreen();
+    int destroyed = 0;
     if (!g_DDraw.primary || g_DDraw.primary->IsLost() != DD_OK) { // the display was taken away
         DebugLog("BUFFER LOST:スクリーンバッファを再構築します。\n");
         if (!g_DDraw.Restore()) {
             ShowMessage("バッファが復元できません\nアプリケーションを終了します\n");
             SendMessageA(AppState.hWnd, WM_CLOSE, 0, 0);
+            destroyed = !IsWindow(AppState.hWnd);
         }
         if (AppState.use3D) {
             // joins: CD3D::ReleaseDevice(), then CD3D::CreateDevice()
@@ -170,7 +171,9 @@ void OnActivateOrSize(UINT message, WPARAM wParam) {
         firstMouseX = 0;
         firstMouseY = 0;
     }
-    // joins: ResumeMedia()
+    // Once the close has destroyed the window, WM_DESTROY has closed the media: resuming
+    // them now would start a module thread that nothing joins before the program ends.
+    if (!destroyed) ResumeMedia();
     AppState.active = 1;
     reactivating = 0;
 }

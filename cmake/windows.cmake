@@ -56,3 +56,18 @@ foreach(src IN LISTS SAVER_E2E_HELPERS)
 endforeach()
 # The helper that takes the display does so through DirectDraw.
 target_link_libraries(e2e_takeover PRIVATE ddraw)
+
+# Test programs of the sound checks, built from the saver's own sound sources.
+function(saver_add_sound_test_program name)
+  add_executable(e2e_${name} ${CMAKE_SOURCE_DIR}/e2e/sound/${name}.cpp ${ARGN})
+  set_target_properties(e2e_${name} PROPERTIES OUTPUT_NAME ${name})
+  target_include_directories(e2e_${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_options(e2e_${name} PRIVATE ${SAVER_CHARSET_FLAGS} ${SAVER_WARNING_FLAGS})
+  if(NOT MSVC)
+    target_link_options(e2e_${name} PRIVATE -static)
+  endif()
+  target_link_libraries(e2e_${name} PRIVATE winmm user32)
+endfunction()
+
+saver_add_sound_test_program(modstream ${CMAKE_SOURCE_DIR}/sound/module.cpp)
+saver_add_sound_test_program(mcimovie ${CMAKE_SOURCE_DIR}/sound/mci.cpp ${CMAKE_SOURCE_DIR}/sound/module.cpp)

@@ -76,7 +76,7 @@ missing=""
 for tool in Xvfb wine wineserver xdotool import iconv localedef; do
   command -v "$tool" >/dev/null || missing+=" $tool"
 done
-for f in "$E2E_SAVER" "$E2E_HELPERS"/{launch,parent,say,repaint,takeover}.exe; do
+for f in "$E2E_SAVER" "$E2E_HELPERS"/{launch,parent,say,repaint,takeover,modstream,mcimovie}.exe; do
   [ -f "$f" ] || missing+=" $f"
 done
 if [ -n "$missing" ]; then
@@ -99,6 +99,7 @@ mkdir -p "$E2E_OUT"
 
 run_started=$SECONDS
 echo "e2e: ${#selected[@]} checks of ${E2E_SAVER#"$E2E_ROOT"/}, logs in ${E2E_OUT#"$E2E_ROOT"/}/"
+session_null_sound # no sound card needed: DirectSound plays into ALSA's null device
 if ! session_locale || ! session_start_display "$E2E_DEPTH" ||
   ! session_prefix "$(session_display "$E2E_DEPTH")"; then
   echo "e2e: could not set up Xvfb and Wine" >&2

@@ -38,6 +38,7 @@ if [ -n "${DISPLAY:-}" ]; then
 else
   session_start_display 24 || exit 1
   echo "run-saver: no display; running saver.scr /s in Xvfb $(session_display 24) for $RUN_SECONDS s"
+  session_null_sound # headless: DirectSound plays into ALSA's null device
   session_prefix "$(session_display 24)" || exit 1
   check_begin "$out" Saver "$(session_display 24)"
   start_saver saver 120 /s

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the three presets (windows, host, asan) and runs every test: ctest on host and asan,
-# each host test executable once more as a whole in one process (so no test leans on running
-# alone), the fuzz targets for a bounded time, then the end-to-end checks of the Windows build under
+# Builds the four presets (windows, host, asan, tsan) and runs every test: ctest on host, asan
+# and tsan (ThreadSanitizer, for the module streaming thread), each host test executable once
+# more as a whole in one process (so no test leans on running alone),
+# the fuzz targets for a bounded time, then the end-to-end checks of the Windows build under
 # Wine (e2e/run.sh). Installs what is missing first (tools/install-deps.sh). Every stage runs even when an earlier one failed, unless
 # it needs that one's build; the last line sums up all tests, and the exit code is 1 when
 # anything failed.
@@ -81,7 +82,7 @@ whole() {
 
 stage install-deps tools/install-deps.sh || { echo "test-all: cannot install what the builds need" >&2; exit 1; }
 
-for preset in windows host asan; do
+for preset in windows host asan tsan; do
   if stage "build-$preset" build "$preset"; then
     built[$preset]=1
     summary+=("build-$preset: ok")
@@ -90,7 +91,7 @@ for preset in windows host asan; do
   fi
 done
 
-for preset in host asan; do
+for preset in host asan tsan; do
   if [ -n "${built[$preset]:-}" ]; then
     stage "test-$preset" ctest --preset "$preset" -j"$jobs"
     count "test-$preset" $?

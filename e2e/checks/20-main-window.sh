@@ -29,6 +29,7 @@ check_main_window() {
   send_keys "${E2E_SAVER##*/}" Escape
   wait_exit saver || return
   expect_eq "exit code after Escape" 0 "$RUN_EXIT"
+  expect_windows_of_class saver "Class Korvane" # no message box: the sound device was made
 }
 
 check_single_instance() {

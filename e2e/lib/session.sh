@@ -57,11 +57,24 @@ session_locale() {
   E2E_LOCALE_ENV=(LOCPATH="$E2E_RUN/locale" LC_ALL=ja_JP.UTF-8 LANG=ja_JP.UTF-8)
 }
 
+# session_null_sound: every Wine process of the run gets a private HOME whose .asoundrc makes
+# ALSA's default device a null sink, so DirectSound can be made on a machine without a sound
+# card (CI); the machine's own ALSA set-up is left alone. Call before session_prefix.
+session_null_sound() {
+  SESSION_HOME="$E2E_RUN/home"
+  mkdir -p "$SESSION_HOME"
+  printf '%s\n' 'pcm.!default { type null }' 'ctl.!default { type hw card 0 }' \
+    >"$SESSION_HOME/.asoundrc"
+}
+
 # wine_env COMMAND...: runs COMMAND in the environment of every Wine process of the run (also
 # as the array WINE_ENV, for exec). No Mono or Gecko prompts, no menu entries in HOME.
 wine_env() { "${WINE_ENV[@]}" "$@"; }
 session_wine_env() {
-  WINE_ENV=(env "${E2E_LOCALE_ENV[@]}" WINEPREFIX="$WINEPREFIX" WINEARCH=win32
+  local home=()
+  [ -n "${SESSION_HOME:-}" ] && home=(HOME="$SESSION_HOME")
+  WINE_ENV=(env "${E2E_LOCALE_ENV[@]}" "${home[@]}"
+    WINEPREFIX="$WINEPREFIX" WINEARCH=win32
     WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
 }
 

@@ -57,14 +57,44 @@ std::recursive_mutex& Lock() {
     return *m;
 }
 
+namespace {
+thread_local unsigned currentThreadSerial = 0;
+FILE* journalEcho = nullptr;
+} // namespace
+
+unsigned CurrentThreadSerial() { return currentThreadSerial; }
+void SetCurrentThreadSerial(unsigned serial) { currentThreadSerial = serial; }
+
 void Record(const char* fmt, ...) {
     char buf[1024];
+    int used = 0;
+    if (currentThreadSerial) used = snprintf(buf, sizeof buf, "thread#%u: ", currentThreadSerial);
     va_list ap;
     va_start(ap, fmt);
-    vsnprintf(buf, sizeof buf, fmt, ap);
+    vsnprintf(buf + used, sizeof buf - (size_t)used, fmt, ap);
     va_end(ap);
     std::lock_guard<std::recursive_mutex> g(Lock());
     S().journal.emplace_back(buf);
+    if (journalEcho) {
+        fprintf(journalEcho, "%s\n", buf);
+        fflush(journalEcho);
+    }
+}
+
+void Note(const std::string& line) { Record("%s", line.c_str()); }
+
+void EchoJournal(FILE* out) {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    journalEcho = out;
+}
+
+std::vector<std::string> ThreadJournal(unsigned serial) {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::string prefix = "thread#" + std::to_string(serial) + ": ";
+    std::vector<std::string> out;
+    for (auto& line : S().journal)
+        if (line.compare(0, prefix.size(), prefix) == 0) out.push_back(line.substr(prefix.size()));
+    return out;
 }
 
 bool Failing(const char* call, long long* result) {
@@ -175,6 +205,8 @@ const char* KindName(Kind k) {
     case Kind::DDPalette: return "DDPalette";
     case Kind::Com: return "Com";
     case Kind::Module: return "Module";
+    case Kind::Thread: return "Thread";
+    case Kind::WaveOut: return "WaveOut";
     }
     return "?";
 }
@@ -207,7 +239,7 @@ std::string HandleName(const void* handle) {
     }
     static const char* prefixes[] = {"hwnd", "hdc", "hbm", "hrgn", "hbr", "hpal", "hicon",
                                      "hcur", "hmenu", "hmem", "dd", "surf", "clip", "ddpal",
-                                     "com", "hmod"};
+                                     "com", "hmod", "hthread", "hwaveout"};
     return std::string(prefixes[(int)o->kind]) + "#" + std::to_string(o->serial);
 }
 
@@ -296,7 +328,10 @@ void Reset() {
     s.platform = Platform::Windows;
 }
 
-const std::vector<std::string>& Journal() { return S().journal; }
+std::vector<std::string> Journal() {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    return S().journal;
+}
 void ClearJournal() {
     std::lock_guard<std::recursive_mutex> g(Lock());
     S().journal.clear();

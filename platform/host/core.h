@@ -16,8 +16,14 @@ namespace host {
 // One lock for the stand-in's shared state; threads of the product may call in.
 std::recursive_mutex& Lock();
 
-// Appends one line to the journal, printf-style, e.g. "IDirectDraw::Flip(0x0, 0x1)".
+// Appends one line to the journal, printf-style, e.g. "IDirectDraw::Flip(0x0, 0x1)". A line
+// made on a thread that CreateThread started begins with that thread's name ("thread#1: ").
 void Record(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// The serial of the stand-in thread running the caller (set by CreateThread's thread), 0 on
+// any other thread.
+unsigned CurrentThreadSerial();
+void SetCurrentThreadSerial(unsigned serial);
 
 // True when a fault scheduled for `call` (the journal name, e.g. "IDirectDraw::SetDisplayMode")
 // fires now; *result then holds the value to return.
@@ -64,6 +70,8 @@ enum class Kind {
     DDPalette,
     Com,
     Module,
+    Thread,
+    WaveOut,
 };
 const char* KindName(Kind k);
 

@@ -12,6 +12,7 @@
 
 #include "platform/host/win32.h"
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,8 +24,17 @@ namespace host {
 void Reset();
 
 // --- journal ---
-const std::vector<std::string>& Journal();
+// A copy, taken under the stand-in's lock: threads may be adding lines meanwhile.
+std::vector<std::string> Journal();
 void ClearJournal();
+// Lines made on the thread CreateThread named "thread#<serial>", without that name, in order.
+// Lines of the main thread carry no name.
+std::vector<std::string> ThreadJournal(unsigned serial);
+// Every journal line is also written to `out` as it is made (null: not any more). For checks
+// that outlive the process's last test, such as static termination.
+void EchoJournal(FILE* out);
+// A line of the test's own (a fake's call, say) in the journal, in order with the rest.
+void Note(const std::string& line);
 // Lines that start with `prefix`, in order.
 std::vector<std::string> JournalWith(const std::string& prefix);
 // Index of the first line starting with `prefix` at or after `from`; -1 when none.
@@ -288,5 +298,84 @@ void PlugJoystick(UINT id, bool plugged);
 void SetJoystickPosition(UINT id, DWORD x, DWORD y);
 // Buttons down, bit 0 for button 1.
 void SetJoystickButtons(UINT id, DWORD buttons);
+
+// --- sound: DirectSound, COM, MCI, waveOut, threads ---
+//
+// DirectSound: DirectSoundCreate (default device only) makes a refcounted device object;
+// IDirectSound::SetCooperativeLevel refuses a null window. Both fail on FailCall
+// ("DirectSoundCreate", "IDirectSound::SetCooperativeLevel"); DirectSoundCreate clears its
+// output first, as Wine does. Buffers for voices come from NewSoundBuffer (refs 1); their Stop
+// and Release are journaled. Every object counts in LiveObjects while alive.
+IDirectSoundBuffer* NewSoundBuffer();
+// CoInitialize calls not yet matched by CoUninitialize (the first returns S_OK, later ones
+// S_FALSE; CoUninitialize with none open does nothing).
+int ComInitCount();
+
+// MCI: mciSendStringA journals "mciSendStringA("stop MIDI", 0, 0, 0)" (reply buffer as "buf" or
+// "0", its length, the notify window) and keeps a record per call. A command nobody scripted is
+// answered as Wine 8 answers it with nothing open: MCIERR_CANNOT_LOAD_DRIVER for cdaudio,
+// MCIERR_EXTENSION_NOT_FOUND for an alias, and an empty reply. AnswerMci scripts the next
+// answer to one exact command text (kept for every later call with persistent): its result
+// and, when `reply` is given, the text written into the reply buffer (cut to its length);
+// without `reply` the buffer is left as it was. Notifications are not posted by the stand-in;
+// tests send MM_MCINOTIFY themselves.
+void AnswerMci(const std::string& command, MCIERROR result, const char* reply = nullptr,
+               bool persistent = true);
+struct MciCall {
+    std::string command;
+    bool hasReply = false;
+    UINT replyLength = 0;
+    HWND notify = nullptr;
+    std::string replyBefore; // what the reply buffer held when the call was made
+};
+const std::vector<MciCall>& MciCalls();
+
+// Threads: CreateThread starts a real thread at once (FailCall("CreateThread") makes it return
+// null); its handle is "hthread#N" and every journal line made on it starts "thread#N: ", the
+// last one "thread#N: (ends with R)". WaitForSingleObject(INFINITE) joins; CloseHandle frees the
+// handle (a running thread goes on). Reset with a thread still running aborts: nothing joined
+// it. FreeLibrary frees a library made by NewLibrary ("hmod#N").
+//
+// The sound device clock: a thread's Sleep and the playing of waveOut blocks run on a clock
+// of their own, never the main thread's virtual clock. Free-running (the default), a thread's
+// Sleep(ms) moves that clock on by ms at once. Held (HoldDeviceClock(true)), a thread's Sleep
+// blocks until the test moves the clock past its end with AdvanceDeviceClock; a main thread
+// in WaitForSingleObject on a held thread moves the clock to that thread's wake time itself
+// (the device plays on while the program waits), so a join never stalls. Tests wait on model
+// conditions, never on real time: WaitForThreadSleeping (a thread is held in Sleep) and
+// WaitForThreadsEnded. Both abort after 30 s of real time rather than hang.
+void HoldDeviceClock(bool held);
+void AdvanceDeviceClock(DWORD ms);
+DWORD DeviceTime();
+void WaitForThreadSleeping();
+void WaitForThreadsEnded();
+int ThreadsStarted(); // CreateThread successes since Reset
+int ThreadsRunning();
+HMODULE NewLibrary();
+
+// waveOut: waveOutOpen (CALLBACK_NULL only, PCM) opens "hwaveout#N"; written blocks play one
+// after another on the device clock, each for its length at the format's nAvgBytesPerSec
+// (rounded up to whole ms), starting when written or when the block before it ends. A header
+// must be prepared before it is written (WAVERR_UNPREPARED); while it is queued it is
+// WHDR_INQUEUE and unpreparing it fails with WAVERR_STILLPLAYING; once its time has passed it
+// is WHDR_DONE. Unpreparing a header never prepared succeeds at once; preparing a prepared one
+// changes nothing. Sizes other than sizeof(WAVEHDR) are refused. waveOutReset ends every
+// queued block at once; waveOutClose fails with WAVERR_STILLPLAYING while blocks are queued.
+// Journal lines name headers by NameAddress ("hdr" when unnamed).
+void NameAddress(const void* address, const std::string& name);
+struct PlayedBlock {
+    const WAVEHDR* header;
+    const void* data;
+    DWORD bytes;
+    DWORD start; // device clock
+    DWORD end;
+    bool cut;    // ended by waveOutReset
+    bool torn;   // the buffer changed between waveOutWrite and the end of its playing
+    DWORD first; // its first four bytes as written (little-endian)
+};
+std::vector<PlayedBlock> PlayedBlocks(); // blocks done, in the order they finished
+int QueuedBlocks(HWAVEOUT hwo);
+bool BlockPlaying(const void* data);     // a queued, unfinished block plays from `data`
+int LiveWaveOutDevices();
 
 } // namespace host

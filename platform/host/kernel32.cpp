@@ -1,6 +1,7 @@
 // Kernel and C runtime pieces of the stand-in.
 #include "platform/host/core.h"
 #include "platform/host/hostctl.h"
+#include "platform/host/threads_model.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -97,6 +98,7 @@ void WINAPI OutputDebugStringA(LPCSTR text) {
 
 void WINAPI Sleep(DWORD ms) {
     Record("Sleep(%u)", ms);
+    if (DeviceSleep(ms)) return; // a stand-in thread: the device clock
     Advance(ms);
 }
 

@@ -10,3 +10,6 @@
 #include "platform/host/winmm.h"
 #include "platform/host/ddraw.h"
 #include "platform/host/input.h"
+#include "platform/host/dsound.h"
+#include "platform/host/mmaudio.h"
+#include "platform/host/threads.h"

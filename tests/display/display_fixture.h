@@ -7,6 +7,7 @@
 #include "display/palette.h"
 #include "images/images.h"
 #include "tests/support/fixture.h"
+#include "tests/support/sound_state.h"
 #include "tests/support/text.h"
 #include "tests/support/windows.h"
 
@@ -26,6 +27,7 @@ inline const std::vector<COLORREF> kBuiltInColors(PaletteColors, PaletteColors +
 // What static termination does to the display object, followed by a new one as static
 // initialisation makes it, so the global stays usable.
 inline void TerminateDisplay() {
+    g_DSound.ReleaseAll(); // the sound device goes before the display
     g_DDraw.~CDDraw();
     new (&g_DDraw) CDDraw();
 }

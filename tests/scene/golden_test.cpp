@@ -11,6 +11,7 @@
 #include "platform/host/bmpfile.h"
 #include "scene/scene.h"
 #include "tests/support/fixture.h"
+#include "tests/support/sound_state.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -139,6 +140,7 @@ class GoldenTest : public HostTest, public ::testing::WithParamInterface<int> {
     // Static termination's release of the display object, and a fresh one in its
     // place.
     static void ResetDisplay() {
+        TerminateSound();
         g_DDraw.~CDDraw();
         new (&g_DDraw) CDDraw();
     }

@@ -7,6 +7,7 @@
 #include "display/cddraw.h"
 #include "images/images.h"
 #include "tests/support/fixture.h"
+#include "tests/support/sound_state.h"
 
 #include <cstdio>
 #include <new>
@@ -41,6 +42,7 @@ class ShellTest : public HostTest {
     // Releases what the display object holds, as static termination does, and starts a new
     // one as static initialisation makes it.
     static void ResetDisplay() {
+        ResetSoundState(); // the sound goes first at static termination
         g_DDraw.~CDDraw();
         new (&g_DDraw) CDDraw();
     }

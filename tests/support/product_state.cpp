@@ -9,6 +9,7 @@
 #include "images/images.h"
 #include "input/input.h"
 #include "scene/scene.h"
+#include "tests/support/sound_state.h"
 
 #include <algorithm>
 #include <cstring>
@@ -59,7 +60,9 @@ void ResetScene() {
 } // namespace
 
 void ResetProductState() {
-    // In release order: what holds objects of another goes first. Sound and 3D join here.
+    // In release order: what holds objects of another goes first; the sound objects, as at
+    // static termination, before the display.
+    ResetSoundState();
     ResetImageSlots();
     ResetDisplayObject();
     ResetPalette();
