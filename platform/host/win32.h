@@ -9,4 +9,5 @@
 #include "platform/host/bitmaps.h"
 #include "platform/host/winmm.h"
 #include "platform/host/ddraw.h"
+#include "platform/host/d3d.h"
 #include "platform/host/input.h"
