@@ -192,6 +192,8 @@ void CD3D::Release() {
     ReleaseInterface(camera);
     ReleaseInterface(scene);
     ReleaseInterface(rm);
+    // Held only inside Init, but left there when IDirect3DRM2 could not be had from it.
+    ReleaseInterface(rmBase);
     ReleaseInterface(d3d);
 }
 
