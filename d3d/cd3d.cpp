@@ -178,6 +178,12 @@ void CD3D::ReleaseDevice() {
     ReleaseInterface(viewport);
     ReleaseInterface(rmDevice);
     ReleaseInterface(d3dDevice);
+    if (zBuffer && g_DDraw.back) {
+        // The attachment holds a reference of its own: left attached, the old z-buffer would
+        // stay alive on the back buffer and every rebuild after a plain restore add another.
+        // After a full rebuild it is not on the new back buffer, and this simply fails.
+        g_DDraw.back->DeleteAttachedSurface(0, zBuffer);
+    }
     ReleaseInterface(zBuffer);
 }
 
