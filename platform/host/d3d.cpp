@@ -126,11 +126,8 @@ struct Direct3D : Object3D, IDirect3D2 {
         if (!device) return D3DERR_INVALID_DEVICE;
         SurfaceFacts facts;
         if (!GetSurfaceFacts(target, &facts)) return DDERR_INVALIDOBJECT;
-        if (facts.owner != dd) {
-            Record("host: %s of another DirectDraw object given to IDirect3D2::CreateDevice",
-                   Name3D(target).c_str());
-            return DDERR_INVALIDPARAMS;
-        }
+        // A surface of another DirectDraw object (the display rebuilt while this Direct3D
+        // object lives on the old one) is taken, as Wine takes it.
         if (!(facts.caps & DDSCAPS_3DDEVICE)) return DDERR_INVALIDCAPS;
         if (facts.lost) return DDERR_SURFACELOST;
         if (FAILED(device->createResult)) return device->createResult;

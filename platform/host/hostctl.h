@@ -214,7 +214,8 @@ ULONG SurfaceRefs(IDirectDrawSurface* surface); // every reference, the model's 
 // devices below in order. Every 3D object is counted by LiveObjects (as "Com#n") and holds
 // references to what it was made from, as the real objects do:
 // - IDirect3DDevice2 ("d3ddev#1", from IDirect3D2::CreateDevice on a surface with
-//   DDSCAPS_3DDEVICE of the same DirectDraw object): its Direct3D object and its surface.
+//   DDSCAPS_3DDEVICE, also one of another DirectDraw object, as Wine allows): its Direct3D
+//   object and its surface.
 // - Direct3DRMCreate gives an IDirect3DRM ("rm#1"); QueryInterface for IID_IDirect3DRM2 gives
 //   the same object's second interface. Each interface counts its own references; the object
 //   goes when both reach 0.
@@ -240,7 +241,8 @@ struct Direct3DDevice {
 // 16, 24 and 32 bits (0x700) with 16 and 24-bit z-buffers (0x600).
 std::vector<Direct3DDevice> DefaultDirect3DDevices();
 void SetDirect3DDevices(const std::vector<Direct3DDevice>& devices);
-// SetTextureQuality with this quality fails with D3DRMERR_BADVALUE (a device without it).
+// SetTextureQuality with this quality fails with D3DRMERR_BADVALUE (a device without it;
+// Wine 8 refuses D3DRMTEXTURE_MIPNEAREST so).
 void RefuseTextureQuality(int quality);
 
 struct RMDeviceState {

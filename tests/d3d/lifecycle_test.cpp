@@ -194,24 +194,3 @@ TEST_F(Life3D, ReleaseLetsGoOfEverythingOnceInReverseOrder) {
 } // namespace
 } // namespace d3d_test
 
-namespace d3d_test {
-namespace {
-
-// When the display memory cannot come back, the display builds a new DirectDraw object. The
-// Direct3D interface belongs to the old one and keeps it alive, exclusive mode included, so
-// the new object cannot take the screen: the rebuild fails and the program closes.
-TEST_F(Life3D, AFullDisplayRebuildIsRefusedWhileDirect3DHoldsTheOldObject) {
-    Run3D();
-    host::SetSurfaceRestoreFails(true);
-    DisplayTakenAndGivenBack();
-    const std::vector<std::string> messages = NewMessages();
-    ASSERT_GE(messages.size(), 2u);
-    EXPECT_EQ(messages[0], Cp932(u8"強調レベルの設定に失敗しました"));
-    EXPECT_EQ(messages[1], Cp932(u8"バッファが復元できません\nアプリケーションを終了します\n"));
-    EXPECT_FALSE(IsWindow(AppState.hWnd));
-    EXPECT_EQ(g_D3D.ready, 0);
-    EXPECT_EQ(Count("DirectDrawCreate"), 1) << "a new DirectDraw object beside the old one";
-}
-
-} // namespace
-} // namespace d3d_test
