@@ -82,13 +82,16 @@ check_3d_gdi() {
 check_3d_opengl() {
   local E2E_WINEDEBUG="$E2E_WINEDEBUG,+ddraw,+d3drm${D3D_EXTRA_DEBUG:-}" exe=${E2E_SAVER_3D##*/} lines
   use_renderer gl
+  # The pointer rests where the saver's screen covers it, so that the mode changes of the
+  # rebuild below report it at one place (see check_scene_mouse).
+  DISPLAY="$CHECK_DISPLAY" xdotool mousemove 100 100
   start_scene "$E2E_SAVER_3D" || return
   trace_order saver ':d3d2_EnumDevices ' 'OutputDebugStringA "\[Wine D3DDevice' \
     'DDSD_CAPS : DDSCAPS_VIDEOMEMORY DDSCAPS_ZBUFFER' 'DDSD_PIXELFORMAT : \( DDPF_ZBUFFER , Z bits: 16\)' \
     ':ddraw_surface1_AddAttachedSurface ' ':d3d2_CreateDevice ' ':d3drm2_CreateDeviceFromD3D ' \
     ':d3drm_device2_SetQuality iface [0-9A-F]*, quality 136' \
     ':d3drm2_CreateViewport iface [0-9A-F]*, device [0-9A-F]*, camera [0-9A-F]*, x 0, y 0, width 640, height 480' \
-    ':d3drm_viewport_SetBack '
+    ':d3drm_viewport1_SetBack iface [0-9A-F]*, back 1\.00000000e\+03'
   shot_of_a_frame running
   match_frame running "$E2E_HEADLESS_3D"
   expect_faces running
@@ -105,8 +108,13 @@ check_3d_opengl() {
   wait_exit saver || return
   expect_eq "exit code after Escape" 0 "$RUN_EXIT"
   expect_eq "message boxes" "" "$(message_boxes saver)"
-  mapfile -t lines < <(debug_text saver)
-  check_note "debugger lines: $(printf '%s|' "${lines[@]}")"
+  # Wine puts the desktop's mode back when the saver loses the front, so the flip chain cannot
+  # be restored: the display is built anew (a new DirectDraw object) and the 3D device part is
+  # made again on its back buffer, through the Direct3D interface of the first object.
+  expect_debug_output saver "[DirectDraw HAL]を使用します"$'\n' "${D3D_MODE_LINES[@]}" \
+    "$D3D_HAL_LINE" "BUFFER LOST:スクリーンバッファを再構築します。"$'\n' \
+    "[DirectDraw HAL]を使用します"$'\n' "${D3D_MODE_LINES[@]}" \
+    "BUFFER LOST:BMP[TEST1]をリロードします。"$'\n'
   expect_eq "device enumerations" 1 "$(traced saver ddraw d3d2_EnumDevices)"
   expect_eq "frames made (scene, camera)" 2 "$(traced saver d3drm d3drm2_CreateFrame)"
   expect_eq "Direct3D devices made" 2 "$(traced saver ddraw d3d2_CreateDevice)"
