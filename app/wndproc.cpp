@@ -165,5 +165,5 @@ void ToggleFullScreen() {
     else
         g_DDraw.coopFlags = g_DDraw.coopFullScreen;
     g_DDraw.ApplyMode(); // its result is not examined
-    if (AppState.use3D) g_D3D.CreateDevice(); // its result is not examined
+    if (AppState.use3D) g_D3D.CreateDevice();
 }

@@ -29,10 +29,14 @@ int ZBufferDepth(DWORD depths) {
 
 bool RendersAt(int bpp, DWORD depths) {
     switch (bpp) {
-    case 16: return (depths & DDBD_16) != 0;
-    case 24: return (depths & DDBD_24) != 0;
-    case 32: return (depths & DDBD_32) != 0;
-    default: return true; // 8 bits: no render depth required
+    case 16:
+        return (depths & DDBD_16) != 0;
+    case 24:
+        return (depths & DDBD_24) != 0;
+    case 32:
+        return (depths & DDBD_32) != 0;
+    default:
+        return true; // 8 bits: no render depth required
     }
 }
 
@@ -47,7 +51,9 @@ CD3D::CD3D()
     memset(lights, 0, sizeof lights);
 }
 
-CD3D::~CD3D() { Release(); }
+CD3D::~CD3D() {
+    Release();
+}
 
 int CD3D::Init() {
     if (FAILED(g_DDraw.dd->QueryInterface(IID_IDirect3D2, (void**)&d3d))) {
@@ -107,7 +113,8 @@ HRESULT CALLBACK D3DEnumCallback(GUID* guid, LPSTR description, LPSTR, D3DDEVICE
         caps.dwSize = sizeof caps;
         g_DDraw.dd->GetCaps(&caps, nullptr);
         DWORD needed = (DWORD)(choice->zDepth / 8) * (DWORD)g_DDraw.width * (DWORD)g_DDraw.height;
-        choice->zMemoryCaps = needed < caps.dwVidMemFree ? DDSCAPS_VIDEOMEMORY : DDSCAPS_SYSTEMMEMORY;
+        choice->zMemoryCaps =
+            needed < caps.dwVidMemFree ? DDSCAPS_VIDEOMEMORY : DDSCAPS_SYSTEMMEMORY;
         AppState.hw3DChosen = 1;
     } else {
         choice->zMemoryCaps = DDSCAPS_SYSTEMMEMORY;
@@ -161,7 +168,8 @@ int CD3D::CreateDevice() {
     } else if (rmDevice->SetTextureQuality(D3DRMTEXTURE_MIPNEAREST) != D3DRM_OK) {
         rmDevice->SetTextureQuality(D3DRMTEXTURE_NEAREST);
     }
-    rmDevice->SetRenderMode(D3DRMRENDERMODE_BLENDEDTRANSPARENCY | D3DRMRENDERMODE_SORTEDTRANSPARENCY);
+    rmDevice->SetRenderMode(D3DRMRENDERMODE_BLENDEDTRANSPARENCY |
+                            D3DRMRENDERMODE_SORTEDTRANSPARENCY);
     DWORD width = rmDevice->GetWidth();
     DWORD height = rmDevice->GetHeight();
     if (rm->CreateViewport(rmDevice, camera, 0, 0, width, height, &viewport) != D3DRM_OK) {

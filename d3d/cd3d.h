@@ -18,7 +18,7 @@ struct ObjectRecord {
 };
 
 class CD3D {
-public:
+  public:
     CD3D();
     ~CD3D();
     CD3D(const CD3D&) = delete;
@@ -52,6 +52,5 @@ public:
 extern CD3D g_D3D;
 
 // IDirect3D2::EnumDevices callback of CD3D::Init; the context is the DeviceChoice.
-HRESULT CALLBACK D3DEnumCallback(GUID* guid, LPSTR description, LPSTR name,
-                                 D3DDEVICEDESC* hardware, D3DDEVICEDESC* emulation,
-                                 LPVOID context);
+HRESULT CALLBACK D3DEnumCallback(GUID* guid, LPSTR description, LPSTR name, D3DDEVICEDESC* hardware,
+                                 D3DDEVICEDESC* emulation, LPVOID context);

@@ -11,7 +11,8 @@
 const GUID IID_IDirect3D2 = {0x686F7374, 0x3344, 0x0002, {0x80, 0, 0, 0, 0, 0, 0x3D, 0x02}};
 const GUID IID_IDirect3DRM = {0x686F7374, 0x524D, 0x0001, {0x80, 0, 0, 0, 0, 0, 0x3D, 0x11}};
 const GUID IID_IDirect3DRM2 = {0x686F7374, 0x524D, 0x0002, {0x80, 0, 0, 0, 0, 0, 0x3D, 0x12}};
-const GUID IID_IDirect3DRMWinDevice = {0x686F7374, 0x524D, 0x0057, {0x80, 0, 0, 0, 0, 0, 0x3D, 0x57}};
+const GUID IID_IDirect3DRMWinDevice = {
+    0x686F7374, 0x524D, 0x0057, {0x80, 0, 0, 0, 0, 0, 0x3D, 0x57}};
 
 namespace host {
 namespace {
@@ -177,7 +178,9 @@ Object3D::~Object3D() {
         it = it->second == this ? m.erase(it) : std::next(it);
 }
 
-void Object3D::Register(const void* iface) { M().interfaces[iface] = this; }
+void Object3D::Register(const void* iface) {
+    M().interfaces[iface] = this;
+}
 
 Object3D* Find3D(const void* iface) {
     if (!iface) return nullptr;
@@ -199,7 +202,9 @@ std::string Name3D(const void* iface) {
     return other;
 }
 
-bool SameGuid(const GUID& a, const GUID& b) { return memcmp(&a, &b, sizeof a) == 0; }
+bool SameGuid(const GUID& a, const GUID& b) {
+    return memcmp(&a, &b, sizeof a) == 0;
+}
 
 std::string IidName(REFIID iid) {
     if (SameGuid(iid, IID_IDirect3D2)) return "IID_IDirect3D2";

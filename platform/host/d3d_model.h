@@ -26,7 +26,9 @@ struct Object3D : Object {
 };
 
 Object3D* Find3D(const void* iface);
-template <class T> T* Find3DAs(const void* iface) { return dynamic_cast<T*>(Find3D(iface)); }
+template <class T> T* Find3DAs(const void* iface) {
+    return dynamic_cast<T*>(Find3D(iface));
+}
 // "frame#2" for a 3D object, a surface's or DirectDraw object's name, "0" for null.
 std::string Name3D(const void* iface);
 std::string HexText(const void* p);

@@ -236,8 +236,8 @@ struct RmDevice : Object3D, IDirect3DRMDevice2 {
         Record("IDirect3DRMDevice2::SetRenderMode(%#x)", flags);
         HRESULT hr;
         if (FailingHr("IDirect3DRMDevice2::SetRenderMode", &hr)) return hr;
-        if (flags & ~(DWORD)(D3DRMRENDERMODE_BLENDEDTRANSPARENCY |
-                             D3DRMRENDERMODE_SORTEDTRANSPARENCY))
+        if (flags &
+            ~(DWORD)(D3DRMRENDERMODE_BLENDEDTRANSPARENCY | D3DRMRENDERMODE_SORTEDTRANSPARENCY))
             Fatal("IDirect3DRMDevice2::SetRenderMode(%#x) is not modelled", flags);
         state.renderMode = flags;
         return D3DRM_OK;

@@ -53,7 +53,8 @@ TEST_F(Init3D, BuildsTheSceneChoosesTheHardwareDeviceAndMakesTheDevicePart) {
     EXPECT_EQ(Calls({"IDirect3D", "Direct3DRMCreate", "IDirectDraw::", "IDirectDrawSurface::"}),
               expected);
     EXPECT_EQ(NewMessages(), std::vector<std::string>{});
-    EXPECT_EQ(NewDebugLines(), Cp932All({std::string("[") + kHalDescription + u8"]を使用します\n"}));
+    EXPECT_EQ(NewDebugLines(),
+              Cp932All({std::string("[") + kHalDescription + u8"]を使用します\n"}));
 
     EXPECT_EQ(g_D3D.ready, 1);
     EXPECT_EQ(g_D3D.rmBase, nullptr) << "the first interface is held only until rm is had";
@@ -153,7 +154,8 @@ TEST_F(Init3D, EveryFailingStepShowsItsMessageOnceAndEndsInit) {
          u8"Direct3D RMデバイスの作成に失敗しました"},
         {"IDirect3DRM2::CreateDeviceFromD3D", S_FALSE, 1,
          u8"Direct3D RMデバイスの作成に失敗しました"},
-        {"IDirect3DRM2::CreateViewport", D3DRMERR_BADVALUE, 1, u8"ビューポートの作成に失敗しました"},
+        {"IDirect3DRM2::CreateViewport", D3DRMERR_BADVALUE, 1,
+         u8"ビューポートの作成に失敗しました"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.call) + " #" + std::to_string(c.nth) + " gives " +

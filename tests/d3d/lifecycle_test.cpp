@@ -66,14 +66,13 @@ TEST_F(Life3D, ReleaseDeviceEmptiesTheDevicePartInOrder) {
     EXPECT_EQ(g_D3D.rmDevice, nullptr);
     EXPECT_EQ(g_D3D.d3dDevice, nullptr);
     EXPECT_EQ(g_D3D.zBuffer, nullptr);
-    EXPECT_EQ(Calls({"IDirect3DRMViewport::Release", "IDirect3DRMDevice2::Release",
-                     "IDirect3DDevice2::Release", "IDirectDrawSurface::",
-                     "IDirect3DRMFrame2::Release"}),
-              (std::vector<std::string>{"IDirect3DRMViewport::Release()",
-                                        "IDirect3DRMDevice2::Release()",
-                                        "IDirect3DDevice2::Release()",
-                                        "IDirectDrawSurface::DeleteAttachedSurface(0, " + z + ")",
-                                        "IDirectDrawSurface::Release()"}));
+    EXPECT_EQ(
+        Calls({"IDirect3DRMViewport::Release", "IDirect3DRMDevice2::Release",
+               "IDirect3DDevice2::Release", "IDirectDrawSurface::", "IDirect3DRMFrame2::Release"}),
+        (std::vector<std::string>{"IDirect3DRMViewport::Release()", "IDirect3DRMDevice2::Release()",
+                                  "IDirect3DDevice2::Release()",
+                                  "IDirectDrawSurface::DeleteAttachedSurface(0, " + z + ")",
+                                  "IDirectDrawSurface::Release()"}));
     EXPECT_EQ(host::AttachedSurfaces(g_DDraw.back), std::vector<IDirectDrawSurface*>{});
     g_D3D.ReleaseDevice(); // nothing left to release
     EXPECT_EQ(Count("IDirect3DRMViewport::Release"), 1);
@@ -193,4 +192,3 @@ TEST_F(Life3D, ReleaseLetsGoOfEverythingOnceInReverseOrder) {
 
 } // namespace
 } // namespace d3d_test
-

@@ -21,8 +21,14 @@ class No3D : public ShellTest {
 TEST_F(No3D, AWholeRunNeverCallsInto3D) {
     host::SetCommandLine({"/s"});
     host::At(300, [] { MainWndProc(AppState.hWnd, WM_ACTIVATE, WA_ACTIVE, 0); });
-    host::At(400, [] { host::TakeDisplay(); host::SwitchAway(); });
-    host::At(500, [] { host::GiveBackDisplay(); host::SwitchBack(); });
+    host::At(400, [] {
+        host::TakeDisplay();
+        host::SwitchAway();
+    });
+    host::At(500, [] {
+        host::GiveBackDisplay();
+        host::SwitchBack();
+    });
     host::At(1000, [] { host::PostInput(AppState.hWnd, WM_KEYDOWN, VK_ESCAPE, 1); });
     host::ClearJournal();
     EXPECT_EQ(WinMain(host::Instance(), nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL), 0);
