@@ -31,13 +31,17 @@ Model& M() {
     return *m;
 }
 
-std::string GuidString(const GUID& g) {
+} // namespace
+
+std::string JournalGuid(const GUID& g) {
     char buf[48];
     snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1,
              g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4],
              g.Data4[5], g.Data4[6], g.Data4[7]);
     return buf;
 }
+
+namespace {
 
 struct Direct3D;
 
@@ -115,7 +119,7 @@ struct Direct3D : Object3D, IDirect3D2 {
     HRESULT CreateDevice(REFCLSID which, LPDIRECTDRAWSURFACE target,
                          IDirect3DDevice2** out) override {
         Guard3D g(host::Lock());
-        Record("IDirect3D2::CreateDevice(%s, %s)", GuidString(which).c_str(),
+        Record("IDirect3D2::CreateDevice(%s, %s)", JournalGuid(which).c_str(),
                Name3D(target).c_str());
         if (out) *out = nullptr;
         HRESULT hr;
@@ -211,7 +215,7 @@ std::string IidName(REFIID iid) {
     if (SameGuid(iid, IID_IDirect3DRM)) return "IID_IDirect3DRM";
     if (SameGuid(iid, IID_IDirect3DRM2)) return "IID_IDirect3DRM2";
     if (SameGuid(iid, IID_IDirect3DRMWinDevice)) return "IID_IDirect3DRMWinDevice";
-    return GuidString(iid);
+    return JournalGuid(iid);
 }
 
 std::string Direct3DObjectName(const void* object) {

@@ -240,6 +240,8 @@ struct Direct3DDevice {
 // "Wine D3DDevice using WineD3D and OpenGL" (hardware colour model RGB), both rendering at
 // 16, 24 and 32 bits (0x700) with 16 and 24-bit z-buffers (0x600).
 std::vector<Direct3DDevice> DefaultDirect3DDevices();
+// A GUID as journal lines write it: "{6F6D0001-4448-5354-8000-000000000001}".
+std::string JournalGuid(const GUID& guid);
 void SetDirect3DDevices(const std::vector<Direct3DDevice>& devices);
 // SetTextureQuality with this quality fails with D3DRMERR_BADVALUE (a device without it;
 // Wine 8 refuses D3DRMTEXTURE_MIPNEAREST so).

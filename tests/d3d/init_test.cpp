@@ -2,18 +2,8 @@
 // what it leaves behind; each failing step with its one message.
 #include "tests/d3d/d3d_fixture.h"
 
-#include <cstdio>
-
 namespace d3d_test {
 namespace {
-
-std::string GuidText(const GUID& g) {
-    char buf[48];
-    snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1,
-             g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4],
-             g.Data4[5], g.Data4[6], g.Data4[7]);
-    return buf;
-}
 
 using Init3D = D3DTest;
 
@@ -38,7 +28,7 @@ TEST_F(Init3D, BuildsTheSceneChoosesTheHardwareDeviceAndMakesTheDevicePart) {
         "IDirectDraw::GetCaps(380, 0)",
         "IDirectDraw::CreateSurface({flags 0x47, caps 0x24000, 640x480})",
         "IDirectDrawSurface::AddAttachedSurface(" + Name(g_D3D.zBuffer) + ")",
-        "IDirect3D2::CreateDevice(" + GuidText(hal) + ", " + Name(g_DDraw.back) + ")",
+        "IDirect3D2::CreateDevice(" + host::JournalGuid(hal) + ", " + Name(g_DDraw.back) + ")",
         "IDirect3DRM2::CreateDeviceFromD3D(d3d#1, d3ddev#1)",
         "IDirect3DRMDevice2::SetQuality(136)",
         "IDirect3DRMDevice2::SetShades(32)",

@@ -1,22 +1,10 @@
 // The shipped settings (RenderQuality3D -1): a whole run never touches 3D, and the window
 // procedure forwards nothing.
-#include "d3d/cd3d.h"
-#include "tests/shell/shell_fixture.h"
-#include "tests/support/d3d_state.h"
+#include "tests/d3d/shell3d_fixture.h"
 
 namespace {
 
-class No3D : public ShellTest {
-  protected:
-    void SetUp() override {
-        ResetD3DState();
-        ShellTest::SetUp();
-    }
-    void TearDown() override {
-        ResetD3DState();
-        ShellTest::TearDown();
-    }
-};
+using No3D = Shell3DTest;
 
 TEST_F(No3D, AWholeRunNeverCallsInto3D) {
     host::SetCommandLine({"/s"});

@@ -1,24 +1,14 @@
 // Whole runs with 3D on: the 3D object is made after the display and before the application,
 // survives the display taken away, and nothing is alive after static termination.
-#include "d3d/cd3d.h"
-#include "tests/shell/shell_fixture.h"
-#include "tests/support/d3d_state.h"
+#include "tests/d3d/shell3d_fixture.h"
 #include "tests/support/text.h"
 
 namespace {
 
 using testing_support::Cp932;
 
-class Run3D : public ShellTest {
+class Run3D : public Shell3DTest {
   protected:
-    void SetUp() override {
-        ResetD3DState();
-        ShellTest::SetUp();
-    }
-    void TearDown() override {
-        ResetD3DState();
-        ShellTest::TearDown();
-    }
     // WinMain with /s, ended by Escape at `escapeAt`.
     static int RunWinMain(DWORD escapeAt = 1000) {
         host::SetCommandLine({"/s"});
