@@ -80,7 +80,7 @@ check_3d_gdi() {
 }
 
 check_3d_opengl() {
-  local E2E_WINEDEBUG="$E2E_WINEDEBUG,+ddraw,+d3drm${D3D_EXTRA_DEBUG:-}" exe=${E2E_SAVER_3D##*/} lines
+  local E2E_WINEDEBUG="$E2E_WINEDEBUG,+ddraw,+d3drm${D3D_EXTRA_DEBUG:-}" exe=${E2E_SAVER_3D##*/} free
   use_renderer gl
   # The pointer rests where the saver's screen covers it, so that the mode changes of the
   # rebuild below report it at one place (see check_scene_mouse).
@@ -92,6 +92,18 @@ check_3d_opengl() {
     ':d3drm_device2_SetQuality iface [0-9A-F]*, quality 136' \
     ':d3drm2_CreateViewport iface [0-9A-F]*, device [0-9A-F]*, camera [0-9A-F]*, x 0, y 0, width 640, height 480' \
     ':d3drm_viewport1_SetBack iface [0-9A-F]*, back 1\.00000000e\+03'
+  # Wine's device takes no mip-mapped filter: the nearest one follows.
+  expect_eq "texture qualities asked" "2 0" "$(sed -n 's/.*:d3drm_device2_SetTextureQuality iface [0-9A-F]*, quality \([0-9]*\)\.$/\1/p' \
+    "$CHECK_DIR/saver.err" | head -n2 | paste -sd' ')"
+  # The free video memory the device choice compares with is above 2^31: only an unsigned
+  # comparison puts the z-buffer in video memory.
+  free=$(sed -n '/:d3d2_EnumDevices /,/End of enumeration/s/.*Free video memory \(0x[0-9a-f]*\)\.$/\1/p' \
+    "$CHECK_DIR/saver.err" | tail -n1)
+  if [ -n "$free" ] && ((free >= 0x80000000)); then
+    check_note "free video memory $free ($((free)))"
+  else
+    check_fail "free video memory at the device choice: \"$free\""
+  fi
   shot_of_a_frame running
   match_frame running "$E2E_HEADLESS_3D"
   expect_faces running
@@ -131,8 +143,8 @@ check_3d_never_in_default() {
   wait_exit saver || return
   expect_eq "exit code after Escape" 0 "$RUN_EXIT"
   expect_eq "retained-mode calls" 0 "$(grep -ac ':d3drm:' "$CHECK_DIR/saver.err")"
-  expect_eq "Direct3D interfaces asked for" 0 \
-    "$(grep -aciE ':ddraw[0-9]_QueryInterface .*riid \{(6aae1ec1|bb223240|f5049e77|f5049e78)-' "$CHECK_DIR/saver.err")"
+  # Calls through the program's IDirectDraw are ddraw1_*; Wine's own go through ddraw7_*.
+  expect_eq "interfaces asked of its DirectDraw object" 0 "$(traced saver ddraw ddraw1_QueryInterface)"
   expect_eq "Direct3D calls" 0 "$(grep -acE ':ddraw:d3d[0-9]_' "$CHECK_DIR/saver.err")"
   expect_at_least "DirectDraw calls traced" 10 "$(grep -ac ':ddraw:ddraw' "$CHECK_DIR/saver.err")"
 }
