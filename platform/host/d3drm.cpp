@@ -164,10 +164,11 @@ struct RmDevice : Object3D, IDirect3DRMDevice2 {
         state.renderMode = 0;
         state.width = w;
         state.height = h;
-        Find3D(d)->Hold(); // the retained-mode device draws through its Direct3D device
+        d3dObject->Hold(); // the retained-mode device draws through its Direct3D device
     }
-    ~RmDevice() override { Find3D(d3dDevice)->Drop(); }
+    ~RmDevice() override { d3dObject->Drop(); }
     IDirect3DDevice2* d3dDevice;
+    Object3D* d3dObject = Find3D(d3dDevice);
     WinDevice win;
     RMDeviceState state;
 

@@ -1295,9 +1295,10 @@ void HoldSurface(IDirectDrawSurface* surface) {
     SurfaceOrDie(surface, "HoldSurface")->Ref();
 }
 
+// Drops are let pass for objects a Reset forgot: a 3D object made before it may go after it.
 void DropSurface(IDirectDrawSurface* surface) {
     Guard g(host::Lock());
-    SurfaceOrDie(surface, "DropSurface")->Unref();
+    if (Surface* s = FindSurface(surface)) s->Unref();
 }
 
 void HoldDirectDraw(IDirectDraw* dd) {
@@ -1310,8 +1311,7 @@ void HoldDirectDraw(IDirectDraw* dd) {
 void DropDirectDraw(IDirectDraw* dd) {
     Guard g(host::Lock());
     DirectDrawObject* o = FindDirectDraw(dd);
-    if (!o) Fatal("DropDirectDraw: %s is no live DirectDraw object", Hex(dd).c_str());
-    if (--o->refs == 0) delete o;
+    if (o && --o->refs == 0) delete o;
 }
 
 DWORD VideoMemoryFree(const IDirectDraw* dd) {
