@@ -1,6 +1,7 @@
 // Entry point: the start-up sequence, the fixed-interval frame loop and one frame's pump.
 #include "app/framework.h"
 #include "app/shell.h"
+#include "d3d/cd3d.h"
 #include "display/cddraw.h"
 #include "images/images.h"
 #include "input/input.h"
@@ -11,7 +12,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     InitFramework();
     if (!CreateMainWindow(instance)) return 0;
     if (!g_DDraw.Init()) return 0;
-    // joins: if (AppState.use3D && !CD3D::Init()) return 0;
+    if (AppState.use3D && !g_D3D.Init()) return 0;
     if (!g_DSound.Init()) return 0; // the last device
     InitApplication();
     InitScene();

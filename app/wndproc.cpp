@@ -4,6 +4,7 @@
 #include "app/framework.h"
 #include "app/settings.h"
 #include "app/shell.h"
+#include "d3d/cd3d.h"
 #include "display/cddraw.h"
 #include "images/images.h"
 #include "input/input.h"
@@ -52,7 +53,7 @@ void OnPaint(HWND hwnd) {
     PAINTSTRUCT ps;
     BeginPaint(hwnd, &ps);
     if (g_DDraw.ready == 1 && !AppState.active && !(g_DDraw.coopFlags & DDSCL_FULLSCREEN)) {
-        // joins: if (AppState.use3D && CD3D ready) CD3D::HandlePaint(ps.hdc)
+        if (AppState.use3D && g_D3D.ready == 1) g_D3D.HandlePaint(ps.hdc);
         g_DDraw.Present();
     }
     EndPaint(hwnd, &ps);
@@ -89,9 +90,7 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case WM_SIZE:
     case WM_ACTIVATE:
         if (g_DDraw.ready == 1) OnActivateOrSize(msg, wParam);
-        if (msg == WM_ACTIVATE && AppState.use3D) {
-            // joins: if (CD3D ready == 1) CD3D::HandleActivate(wParam)
-        }
+        if (msg == WM_ACTIVATE && AppState.use3D && g_D3D.ready == 1) g_D3D.HandleActivate(wParam);
         return 0;
     case WM_PAINT:
         OnPaint(hwnd);
@@ -163,8 +162,9 @@ void OnActivateOrSize(UINT message, WPARAM wParam) {
             SendMessageA(AppState.hWnd, WM_CLOSE, 0, 0);
             destroyed = !IsWindow(AppState.hWnd);
         }
-        if (AppState.use3D) {
-            // joins: CD3D::ReleaseDevice(), then CD3D::CreateDevice()
+        if (AppState.use3D) { // whatever the restore gave
+            g_D3D.ReleaseDevice();
+            g_D3D.CreateDevice();
         }
         // The mode changed twice under the window and the cursor with it: a position seen
         // before would make a resting mouse look moved.
@@ -180,12 +180,12 @@ void OnActivateOrSize(UINT message, WPARAM wParam) {
 
 void ToggleFullScreen() {
     if (Settings::NoModeToggle) return;
-    // joins: if (AppState.use3D) CD3D::ReleaseDevice()
+    if (AppState.use3D) g_D3D.ReleaseDevice();
     g_DDraw.ReleaseSurfaces();
     if (g_DDraw.coopFlags & DDSCL_FULLSCREEN)
         g_DDraw.coopFlags = g_DDraw.coopWindowed;
     else
         g_DDraw.coopFlags = g_DDraw.coopFullScreen;
     g_DDraw.ApplyMode(); // its result is not examined
-    // joins: if (AppState.use3D) CD3D::CreateDevice()
+    if (AppState.use3D) g_D3D.CreateDevice();
 }

@@ -41,6 +41,7 @@ saver_add_windows_program(saver)
 # Variants for the end-to-end checks.
 saver_add_windows_program(saver_modex SETTINGS SAVER_USE_MODEX=1)
 saver_add_windows_program(saver_preview_bitmap SETTINGS SAVER_PREVIEW_BITMAP_NAME=TEST1)
+saver_add_windows_program(saver_3d SETTINGS SAVER_RENDER_QUALITY_3D=1)
 
 # Small Windows helpers of the end-to-end checks (GUI programs: no console window under Wine).
 file(GLOB SAVER_E2E_HELPERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/e2e/*.c ${CMAKE_SOURCE_DIR}/e2e/*.cpp)

@@ -10,6 +10,7 @@ PACKAGES=(
   clang libclang-rt-14-dev                                           # fuzzers
   g++-mingw-w64-i686 mingw-w64-i686-dev binutils-mingw-w64-i686      # Windows build
   wine wine32:i386                                                   # running it
+  libgl1-mesa-dri:i386 libgl1:i386 libglx-mesa0:i386                 # its OpenGL renderer (3D)
   xvfb xauth xdotool imagemagick x11-utils                           # screen, input, screenshots
   locales                                                            # ja_JP.UTF-8 for CP932 texts
   icoutils libxml2-utils                                             # saver.scr's resources read back

@@ -2,6 +2,7 @@
 // cooperative level and display mode, surfaces with pixel memory, flip chains, clippers,
 // palettes and lost surfaces; and the screen that the GDI model shares (screen.h).
 #include "platform/host/core.h"
+#include "platform/host/ddraw_model.h"
 #include "platform/host/hostctl.h"
 #include "platform/host/screen.h"
 #include "platform/host/user32_model.h"
@@ -234,6 +235,8 @@ struct Surface : Object, IDirectDrawSurface {
     Palette* palette = nullptr;
     bool hasSrcKey = false; // SetColorKey(DDCKEY_SRCBLT)
     DDCOLORKEY srcKey = {0, 0};
+    std::vector<Surface*> attached; // z-buffers of AddAttachedSurface (one ref each)
+    Surface* attachedTo = nullptr;  // a z-buffer: the surface it is attached to
 
     std::string Name() const { return "surf#" + std::to_string(serial); }
     void Ref() { ++refs; }
@@ -322,6 +325,8 @@ struct Surface : Object, IDirectDrawSurface {
         Unref();
         return left;
     }
+    HRESULT AddAttachedSurface(LPDIRECTDRAWSURFACE attachment) override;
+    HRESULT DeleteAttachedSurface(DWORD flags, LPDIRECTDRAWSURFACE attachment) override;
     HRESULT Blt(LPRECT dest, LPDIRECTDRAWSURFACE src, LPRECT srcRect, DWORD flags,
                 LPDDBLTFX fx) override;
     HRESULT BltFast(DWORD x, DWORD y, LPDIRECTDRAWSURFACE src, LPRECT srcRect,
@@ -370,8 +375,17 @@ struct DirectDrawObject : Object, IDirectDraw {
     std::string Name() const { return "dd#" + std::to_string(serial); }
     bool Exclusive() const { return D().exclusive == this; }
 
-    HRESULT QueryInterface(REFIID, void**) override {
-        Fatal("IDirectDraw::QueryInterface is not modelled");
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        Guard g(host::Lock());
+        Record("IDirectDraw::QueryInterface(%s)", IidName(iid).c_str());
+        if (out) *out = nullptr;
+        HRESULT hr;
+        if (FailingHr("IDirectDraw::QueryInterface", &hr)) return hr;
+        if (!out) return DDERR_INVALIDPARAMS;
+        if (!SameGuid(iid, IID_IDirect3D2))
+            Fatal("IDirectDraw::QueryInterface(%s) is not modelled", IidName(iid).c_str());
+        if (!driver.direct3D) return E_NOINTERFACE;
+        return MakeDirect3D(this, out);
     }
     ULONG AddRef() override {
         Guard g(host::Lock());
@@ -418,6 +432,7 @@ struct DirectDrawObject : Object, IDirectDraw {
     }
 
     HRESULT CreateSurface(LPDDSURFACEDESC desc, LPDIRECTDRAWSURFACE* out, IUnknown* outer) override;
+    HRESULT CreateZBuffer(const DDSURFACEDESC& desc, DWORD caps, LPDIRECTDRAWSURFACE* out);
 
     HRESULT FlipToGDISurface() override {
         Guard g(host::Lock());
@@ -446,6 +461,8 @@ struct DirectDrawObject : Object, IDirectDraw {
             hw->dwCaps = driver.caps;
             hw->ddsOldCaps.dwCaps = driver.surfaceCaps;
             hw->ddsCaps.dwCaps = driver.surfaceCaps;
+            hw->dwVidMemTotal = driver.vidMemFree;
+            hw->dwVidMemFree = driver.vidMemFree;
         }
         if (hel) {
             memset(hel, 0, sizeof *hel);
@@ -640,6 +657,10 @@ Surface::Surface(DirectDrawObject* owner, DWORD c, std::shared_ptr<PixelBuffer> 
 
 Surface::~Surface() {
     if (dc) dc->owner = nullptr; // the device context outlives its surface: a leak to be seen
+    for (Surface* z : attached) {
+        z->attachedTo = nullptr;
+        z->Unref();
+    }
     for (Surface* b : backs) {
         b->front = nullptr;
         b->Unref();
@@ -651,6 +672,55 @@ Surface::~Surface() {
         if (dd->primary == this) dd->primary = nullptr;
     }
     D().surfaces.erase(this);
+}
+
+// Only z-buffers are attached, each to one surface at a time; the attachment holds its own
+// reference. A surface takes a second z-buffer as Wine's DirectDraw does.
+HRESULT Surface::AddAttachedSurface(LPDIRECTDRAWSURFACE iface) {
+    Guard g(host::Lock());
+    Record("IDirectDrawSurface::AddAttachedSurface(%s)", SurfName(iface).c_str());
+    if (Orphan("IDirectDrawSurface::AddAttachedSurface")) return DDERR_SURFACELOST;
+    HRESULT hr;
+    if (FailingHr("IDirectDrawSurface::AddAttachedSurface", &hr)) return hr;
+    if (!iface) return DDERR_INVALIDPARAMS;
+    Surface* z = FindSurface(iface);
+    if (!z) return DDERR_INVALIDOBJECT;
+    if (z == this) return DDERR_CANNOTATTACHSURFACE;
+    if (!(z->caps & DDSCAPS_ZBUFFER))
+        Fatal("IDirectDrawSurface::AddAttachedSurface of %s, no z-buffer, is not modelled",
+              z->Name().c_str());
+    if (lost || z->lost) return DDERR_SURFACELOST;
+    if (z->Width() != Width() || z->Height() != Height()) return DDERR_CANNOTATTACHSURFACE;
+    if (z->attachedTo) return DDERR_SURFACEALREADYATTACHED;
+    z->Ref();
+    z->attachedTo = this;
+    attached.push_back(z);
+    return DD_OK;
+}
+
+HRESULT Surface::DeleteAttachedSurface(DWORD flags, LPDIRECTDRAWSURFACE iface) {
+    Guard g(host::Lock());
+    Record("IDirectDrawSurface::DeleteAttachedSurface(%#x, %s)", flags, SurfName(iface).c_str());
+    if (Orphan("IDirectDrawSurface::DeleteAttachedSurface")) return DDERR_SURFACELOST;
+    HRESULT hr;
+    if (FailingHr("IDirectDrawSurface::DeleteAttachedSurface", &hr)) return hr;
+    if (flags != 0) return DDERR_INVALIDPARAMS;
+    std::vector<Surface*> gone;
+    if (!iface) {
+        gone.swap(attached); // none given: every attachment
+    } else {
+        Surface* z = FindSurface(iface);
+        if (!z) return DDERR_INVALIDOBJECT;
+        auto it = std::find(attached.begin(), attached.end(), z);
+        if (it == attached.end()) return DDERR_SURFACENOTATTACHED;
+        attached.erase(it);
+        gone.push_back(z);
+    }
+    for (Surface* z : gone) {
+        z->attachedTo = nullptr;
+        z->Unref();
+    }
+    return DD_OK;
 }
 
 HRESULT Surface::Blt(LPRECT dest, LPDIRECTDRAWSURFACE srcIface, LPRECT srcRect, DWORD flags,
@@ -992,14 +1062,15 @@ HRESULT DirectDrawObject::CreateSurface(LPDDSURFACEDESC desc, LPDIRECTDRAWSURFAC
     if (FailingHr("IDirectDraw::CreateSurface", &hr)) return hr;
     if (!desc || !out || desc->dwSize != sizeof(DDSURFACEDESC)) return DDERR_INVALIDPARAMS;
     if (outer) return CLASS_E_NOAGGREGATION;
-    const DWORD knownFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_BACKBUFFERCOUNT;
+    const DWORD knownFlags =
+        DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_BACKBUFFERCOUNT | DDSD_ZBUFFERBITDEPTH;
     if (desc->dwFlags & ~knownFlags)
         Fatal("IDirectDraw::CreateSurface: description flags %#x are not modelled",
               desc->dwFlags & ~knownFlags);
     DWORD caps = (desc->dwFlags & DDSD_CAPS) ? desc->ddsCaps.dwCaps : 0;
     const DWORD knownCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX |
                             DDSCAPS_3DDEVICE | DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY |
-                            DDSCAPS_VIDEOMEMORY;
+                            DDSCAPS_VIDEOMEMORY | DDSCAPS_ZBUFFER;
     if (caps & ~knownCaps)
         Fatal("IDirectDraw::CreateSurface: caps %#x are not modelled", caps & ~knownCaps);
     if (!coopSet) return DDERR_NOCOOPERATIVELEVELSET;
@@ -1041,6 +1112,8 @@ HRESULT DirectDrawObject::CreateSurface(LPDDSURFACEDESC desc, LPDIRECTDRAWSURFAC
 
     if (caps & (DDSCAPS_FLIP | DDSCAPS_COMPLEX))
         Fatal("IDirectDraw::CreateSurface: flip chains other than the primary's are not modelled");
+    if ((caps & DDSCAPS_ZBUFFER) || (desc->dwFlags & DDSD_ZBUFFERBITDEPTH))
+        return CreateZBuffer(*desc, caps, out);
     if ((desc->dwFlags & (DDSD_WIDTH | DDSD_HEIGHT)) != (DDSD_WIDTH | DDSD_HEIGHT))
         return DDERR_INVALIDPARAMS;
     if (desc->dwWidth == 0 || desc->dwHeight == 0 || desc->dwWidth > 8192 || desc->dwHeight > 8192)
@@ -1048,6 +1121,23 @@ HRESULT DirectDrawObject::CreateSurface(LPDDSURFACEDESC desc, LPDIRECTDRAWSURFAC
     if (!(caps & DDSCAPS_SYSTEMMEMORY)) caps |= DDSCAPS_VIDEOMEMORY;
     caps |= DDSCAPS_OFFSCREENPLAIN;
     *out = new Surface(this, caps, NewBuffer((int)desc->dwWidth, (int)desc->dwHeight, mode.bpp));
+    return DD_OK;
+}
+
+// A z-buffer: its depth in bits is its pixel size; DirectDraw puts it in video memory unless
+// system memory is asked for.
+HRESULT DirectDrawObject::CreateZBuffer(const DDSURFACEDESC& desc, DWORD caps,
+                                        LPDIRECTDRAWSURFACE* out) {
+    if (caps & (DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE))
+        Fatal("IDirectDraw::CreateSurface: a z-buffer with caps %#x is not modelled", caps);
+    const DWORD need = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_ZBUFFERBITDEPTH;
+    if ((desc.dwFlags & need) != need || !(caps & DDSCAPS_ZBUFFER)) return DDERR_INVALIDPARAMS;
+    DWORD depth = desc.dwZBufferBitDepth;
+    if (depth != 16 && depth != 24 && depth != 32) return DDERR_INVALIDPARAMS;
+    if (desc.dwWidth == 0 || desc.dwHeight == 0 || desc.dwWidth > 8192 || desc.dwHeight > 8192)
+        return DDERR_INVALIDPARAMS;
+    if (!(caps & DDSCAPS_SYSTEMMEMORY)) caps |= DDSCAPS_VIDEOMEMORY;
+    *out = new Surface(this, caps, NewBuffer((int)desc.dwWidth, (int)desc.dwHeight, (int)depth));
     return DD_OK;
 }
 
@@ -1188,6 +1278,8 @@ std::string ObjectName(const void* p) {
     if (Clipper* c = FindClipper(static_cast<const IDirectDrawClipper*>(p))) return c->Name();
     if (Palette* pal = FindPalette(static_cast<const IDirectDrawPalette*>(p))) return pal->Name();
     if (DirectDrawObject* o = FindDirectDraw(p)) return o->Name();
+    std::string d3dName = Direct3DObjectName(p);
+    if (!d3dName.empty()) return d3dName;
     return HandleName(p);
 }
 
@@ -1233,6 +1325,55 @@ void ExclusiveFocusActivation(Window* w, bool active) {
 }
 
 } // namespace user32
+
+std::vector<IDirectDrawSurface*> AttachedSurfaces(IDirectDrawSurface* surface) {
+    Guard g(host::Lock());
+    Surface* s = SurfaceOrDie(surface, "AttachedSurfaces");
+    return std::vector<IDirectDrawSurface*>(s->attached.begin(), s->attached.end());
+}
+
+ULONG SurfaceRefs(IDirectDrawSurface* surface) {
+    Guard g(host::Lock());
+    return SurfaceOrDie(surface, "SurfaceRefs")->refs;
+}
+
+bool GetSurfaceFacts(const IDirectDrawSurface* surface, SurfaceFacts* out) {
+    Guard g(host::Lock());
+    Surface* s = FindSurface(surface);
+    if (!s) return false;
+    *out = SurfaceFacts{s->caps, s->Width(), s->Height(), s->buf->bpp, s->lost, s->dd};
+    return true;
+}
+
+void HoldSurface(IDirectDrawSurface* surface) {
+    Guard g(host::Lock());
+    SurfaceOrDie(surface, "HoldSurface")->Ref();
+}
+
+// Drops are let pass for objects a Reset forgot: a 3D object made before it may go after it.
+void DropSurface(IDirectDrawSurface* surface) {
+    Guard g(host::Lock());
+    if (Surface* s = FindSurface(surface)) s->Unref();
+}
+
+void HoldDirectDraw(IDirectDraw* dd) {
+    Guard g(host::Lock());
+    DirectDrawObject* o = FindDirectDraw(dd);
+    if (!o) Fatal("HoldDirectDraw: %s is no live DirectDraw object", Hex(dd).c_str());
+    ++o->refs;
+}
+
+void DropDirectDraw(IDirectDraw* dd) {
+    Guard g(host::Lock());
+    DirectDrawObject* o = FindDirectDraw(dd);
+    if (o && --o->refs == 0) delete o;
+}
+
+DWORD VideoMemoryFree(const IDirectDraw* dd) {
+    Guard g(host::Lock());
+    DirectDrawObject* o = FindDirectDraw(dd);
+    return o ? o->driver.vidMemFree : 0;
+}
 
 void TakeDisplay() {
     Guard g(host::Lock());

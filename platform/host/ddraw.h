@@ -35,6 +35,10 @@
 #define DDERR_NOTFLIPPABLE HOST_DDERR(582)
 #define DDERR_NOTPALETTIZED HOST_DDERR(589)
 #define DDERR_DCALREADYCREATED HOST_DDERR(620)
+#define DDERR_INVALIDCAPS HOST_DDERR(100)
+#define DDERR_CANNOTATTACHSURFACE HOST_DDERR(110)
+#define DDERR_SURFACEALREADYATTACHED HOST_DDERR(410)
+#define DDERR_SURFACENOTATTACHED HOST_DDERR(480)
 #define CLASS_E_NOAGGREGATION ((HRESULT)0x80040110)
 
 // Cooperative levels
@@ -64,6 +68,7 @@
 #define DDSCAPS_TEXTURE 0x00001000
 #define DDSCAPS_3DDEVICE 0x00002000
 #define DDSCAPS_VIDEOMEMORY 0x00004000
+#define DDSCAPS_ZBUFFER 0x00020000
 #define DDSCAPS_MODEX 0x00200000
 
 // Surface description flags
@@ -72,6 +77,7 @@
 #define DDSD_WIDTH 0x00000004
 #define DDSD_PITCH 0x00000008
 #define DDSD_BACKBUFFERCOUNT 0x00000020
+#define DDSD_ZBUFFERBITDEPTH 0x00000040
 #define DDSD_CKSRCBLT 0x00010000
 #define DDSD_PIXELFORMAT 0x00001000
 #define DDSD_LPSURFACE 0x00000800
@@ -145,7 +151,10 @@ struct DDSURFACEDESC {
     DWORD dwWidth;
     LONG lPitch;
     DWORD dwBackBufferCount;
-    DWORD dwRefreshRate;
+    union {
+        DWORD dwRefreshRate;
+        DWORD dwZBufferBitDepth;
+    };
     DWORD dwAlphaBitDepth;
     DWORD dwReserved;
     LPVOID lpSurface;
@@ -275,6 +284,8 @@ struct IDirectDrawSurface;
 typedef IDirectDrawSurface* LPDIRECTDRAWSURFACE;
 
 struct IDirectDrawSurface : IUnknown {
+    virtual HRESULT AddAttachedSurface(LPDIRECTDRAWSURFACE attachment) = 0;
+    virtual HRESULT DeleteAttachedSurface(DWORD flags, LPDIRECTDRAWSURFACE attachment) = 0;
     virtual HRESULT Blt(LPRECT dest, LPDIRECTDRAWSURFACE src, LPRECT srcRect, DWORD flags,
                         LPDDBLTFX fx) = 0;
     virtual HRESULT BltFast(DWORD x, DWORD y, LPDIRECTDRAWSURFACE src, LPRECT srcRect,

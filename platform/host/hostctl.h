@@ -153,6 +153,8 @@ struct DisplayDriver {
     DWORD caps = 0;             // DDCAPS dwCaps
     DWORD surfaceCaps = 0;      // DDCAPS ddsCaps.dwCaps
     HRESULT createResult = 0;   // what DirectDrawCreate returns for this driver (DD_OK: made)
+    DWORD vidMemFree = 0x800000; // DDCAPS dwVidMemFree
+    bool direct3D = true;       // QueryInterface for IID_IDirect3D2 gives one (else E_NOINTERFACE)
 };
 void SetDisplayDrivers(const std::vector<DisplayDriver>& drivers);
 std::vector<DisplayDriver> DefaultDisplayDrivers();
@@ -241,6 +243,97 @@ void SetSurfaceRestoreFails(bool fails);
 void LoseSurface(IDirectDrawSurface* surface);
 // The source colour key set with SetColorKey(DDCKEY_SRCBLT); false when none is set.
 bool SurfaceSourceKey(IDirectDrawSurface* surface, DDCOLORKEY* key);
+
+// Z-buffers: CreateSurface with DDSD_ZBUFFERBITDEPTH (16, 24 or 32) and DDSCAPS_ZBUFFER makes
+// one, in video memory unless DDSCAPS_SYSTEMMEMORY is asked for. AddAttachedSurface attaches a
+// z-buffer of the same size to a surface and holds its own reference to it, as DirectDraw
+// documents; the surface lets it go on DeleteAttachedSurface or when it is destroyed itself. A
+// z-buffer is attached to one surface at a time (DDERR_SURFACEALREADYATTACHED), but a surface
+// takes a second z-buffer beside the first, as Wine's DirectDraw does.
+std::vector<IDirectDrawSurface*> AttachedSurfaces(IDirectDrawSurface* surface);
+ULONG SurfaceRefs(IDirectDrawSurface* surface); // every reference, the model's own included
+
+// --- Direct3D and retained mode ---
+// QueryInterface on a DirectDraw object for IID_IDirect3D2 gives a Direct3D object ("d3d#1")
+// that holds a reference to the DirectDraw object until it goes. Its EnumDevices offers the
+// devices below in order. Every 3D object is counted by LiveObjects (as "Com#n") and holds
+// references to what it was made from, as the real objects do:
+// - IDirect3DDevice2 ("d3ddev#1", from IDirect3D2::CreateDevice on a surface with
+//   DDSCAPS_3DDEVICE, also one of another DirectDraw object, as Wine allows): its Direct3D
+//   object and its surface.
+// - Direct3DRMCreate gives an IDirect3DRM ("rm#1"); QueryInterface for IID_IDirect3DRM2 gives
+//   the same object's second interface. Each interface counts its own references; the object
+//   goes when both reach 0.
+// - Frames ("frame#1"): a parent holds its children, a frame the lights added to it
+//   (AddLight). Lights ("light#1") keep type and colour.
+// - The retained-mode device ("rmdev#1", CreateDeviceFromD3D) holds its Direct3D device; its
+//   size is that of the device's surface. QueryInterface for IID_IDirect3DRMWinDevice gives
+//   its window interface, which shares the device's references.
+// - The viewport ("viewport#1", CreateViewport) holds its device and its camera frame.
+// Journal lines name the interface the caller holds: "IDirect3DRM2::CreateFrame(frame#1)",
+// "IDirect3DRMFrame2::SetPosition(frame#1, 0, 0, 0)", "IDirect3DRMDevice2::SetQuality(136)".
+// Any call can be made to fail with FailCall under its journal name.
+struct Direct3DDevice {
+    GUID guid;
+    std::string description;
+    std::string name;
+    D3DDEVICEDESC hardware;
+    D3DDEVICEDESC emulation;
+    HRESULT createResult = 0; // what IDirect3D2::CreateDevice returns for it
+};
+// Default: what Wine 8 offers, "RGB Direct3D emulation" (emulation colour model RGB) and then
+// "Wine D3DDevice using WineD3D and OpenGL" (hardware colour model RGB), both rendering at
+// 16, 24 and 32 bits (0x700) with 16 and 24-bit z-buffers (0x600).
+std::vector<Direct3DDevice> DefaultDirect3DDevices();
+// A GUID as journal lines write it: "{6F6D0001-4448-5354-8000-000000000001}".
+std::string JournalGuid(const GUID& guid);
+void SetDirect3DDevices(const std::vector<Direct3DDevice>& devices);
+// SetTextureQuality with this quality fails with D3DRMERR_BADVALUE (a device without it;
+// Wine 8 refuses D3DRMTEXTURE_MIPNEAREST so).
+void RefuseTextureQuality(int quality);
+
+struct RMDeviceState {
+    std::string d3dDevice;
+    DWORD quality;
+    DWORD shades;
+    BOOL dither;
+    int textureQuality; // -1 until set
+    DWORD renderMode;
+    DWORD width;
+    DWORD height;
+};
+bool GetRMDeviceState(const void* rmDevice, RMDeviceState* out);
+struct FrameState {
+    std::string parent; // "0" for a root
+    std::string positionReference;
+    D3DVALUE position[3];
+    std::string orientationReference;
+    D3DVALUE orientation[6]; // direction, then up
+    D3DCOLOR background;
+    std::vector<std::string> lights;
+    std::vector<std::string> children;
+};
+bool GetFrameState(const void* frame, FrameState* out);
+struct LightState {
+    int type;
+    D3DCOLOR color;
+};
+bool GetLightState(const void* light, LightState* out);
+struct ViewportState {
+    std::string device;
+    std::string camera;
+    DWORD x, y, width, height;
+    D3DVALUE back;
+};
+bool GetViewportState(const void* viewport, ViewportState* out);
+struct RMState {
+    DWORD textureColors;
+    DWORD textureShades;
+};
+bool GetRMState(const void* rm, RMState* out); // either interface of the object
+// References to a 3D object, the model's own included (for the retained-mode object, both
+// interfaces' together).
+ULONG Direct3DRefs(const void* object);
 
 // Misuse is journaled as a line starting "host: ", e.g. a surface used after the DirectDraw
 // object that made it was released (the call then fails with DDERR_SURFACELOST).

@@ -9,6 +9,7 @@
 #include "platform/host/bitmaps.h"
 #include "platform/host/winmm.h"
 #include "platform/host/ddraw.h"
+#include "platform/host/d3d.h"
 #include "platform/host/input.h"
 #include "platform/host/dsound.h"
 #include "platform/host/mmaudio.h"

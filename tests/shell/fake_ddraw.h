@@ -46,6 +46,8 @@ struct FakeSurface : IDirectDrawSurface {
     HRESULT Blt(LPRECT, LPDIRECTDRAWSURFACE, LPRECT, DWORD, LPDDBLTFX) override {
         return E_NOTIMPL;
     }
+    HRESULT AddAttachedSurface(LPDIRECTDRAWSURFACE) override { return E_NOTIMPL; }
+    HRESULT DeleteAttachedSurface(DWORD, LPDIRECTDRAWSURFACE) override { return E_NOTIMPL; }
     HRESULT BltFast(DWORD, DWORD, LPDIRECTDRAWSURFACE, LPRECT, DWORD) override { return E_NOTIMPL; }
     HRESULT Flip(LPDIRECTDRAWSURFACE, DWORD) override { return E_NOTIMPL; }
     HRESULT GetAttachedSurface(LPDDSCAPS, LPDIRECTDRAWSURFACE*) override { return E_NOTIMPL; }

@@ -9,6 +9,7 @@
 #include "images/images.h"
 #include "input/input.h"
 #include "scene/scene.h"
+#include "tests/support/d3d_state.h"
 #include "tests/support/sound_state.h"
 
 #include <algorithm>
@@ -60,10 +61,11 @@ void ResetScene() {
 } // namespace
 
 void ResetProductState() {
-    // In release order: what holds objects of another goes first; the sound objects, as at
-    // static termination, before the display.
+    // In release order: what holds objects of another goes first; the sound and 3D objects,
+    // as at static termination, before the display.
     ResetSoundState();
     ResetImageSlots();
+    ResetD3DState();
     ResetDisplayObject();
     ResetPalette();
     ResetShell();

@@ -1,0 +1,2 @@
+// The quality and texture filter of this build's 3D settings.
+#include "tests/d3d/settings_cases.inc"
