@@ -21,7 +21,7 @@
 namespace host {
 namespace {
 
-typedef std::lock_guard<std::recursive_mutex> Guard;
+typedef std::lock_guard<HostMutex> Guard;
 
 // Largest file LoadImageA reads: well above any picture the reader accepts.
 constexpr long kMaxFileBytes = 128L << 20;

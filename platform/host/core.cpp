@@ -52,8 +52,8 @@ DWORD Since(DWORD from, DWORD to) { return to - from; }
 
 } // namespace
 
-std::recursive_mutex& Lock() {
-    static auto* m = new std::recursive_mutex;
+HostMutex& Lock() {
+    static auto* m = new HostMutex;
     return *m;
 }
 
@@ -73,7 +73,7 @@ void Record(const char* fmt, ...) {
     va_start(ap, fmt);
     vsnprintf(buf + used, sizeof buf - (size_t)used, fmt, ap);
     va_end(ap);
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     S().journal.emplace_back(buf);
     if (journalEcho) {
         fprintf(journalEcho, "%s\n", buf);
@@ -84,12 +84,12 @@ void Record(const char* fmt, ...) {
 void Note(const std::string& line) { Record("%s", line.c_str()); }
 
 void EchoJournal(FILE* out) {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     journalEcho = out;
 }
 
 std::vector<std::string> ThreadJournal(unsigned serial) {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     std::string prefix = "thread#" + std::to_string(serial) + ": ";
     std::vector<std::string> out;
     for (auto& line : S().journal)
@@ -98,7 +98,7 @@ std::vector<std::string> ThreadJournal(unsigned serial) {
 }
 
 bool Failing(const char* call, long long* result) {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     auto& faults = S().faults;
     for (size_t i = 0; i < faults.size(); ++i) {
         Fault& f = faults[i];
@@ -126,7 +126,7 @@ void Fatal(const char* fmt, ...) {
 }
 
 DWORD Now() {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     return S().now;
 }
 
@@ -156,7 +156,7 @@ void RunAt(size_t index) {
 } // namespace
 
 void Advance(DWORD ms) {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     DWORD target = S().now + ms;
     for (;;) {
         size_t i = 0;
@@ -167,7 +167,7 @@ void Advance(DWORD ms) {
 }
 
 bool RunDueActions() {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     bool ran = false;
     size_t i = 0;
     while (NextDue(0, &i)) {
@@ -178,7 +178,7 @@ bool RunDueActions() {
 }
 
 bool RunNextAction() {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     size_t i = 0;
     if (!NextDue(0xFFFFFFFFu, &i)) return false;
     RunAt(i);
@@ -212,19 +212,19 @@ const char* KindName(Kind k) {
 }
 
 Object::Object(Kind k, bool isStock) : kind(k), stock(isStock) {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     serial = ++S().serials[k];
     S().objects.insert(this);
 }
 
 Object::~Object() {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     S().objects.erase(this);
 }
 
 Object* Find(const void* handle) {
     if (!handle) return nullptr;
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     auto it = S().objects.find(static_cast<const Object*>(handle));
     return it == S().objects.end() ? nullptr : const_cast<Object*>(*it);
 }
@@ -311,7 +311,7 @@ void PixelBuffer::Fill(uint32_t v) {
 // ---- control API ----
 
 void Reset() {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     for (auto& fn : ResetHooks()) fn();
     State& s = S();
     s.journal.clear();
@@ -329,16 +329,16 @@ void Reset() {
 }
 
 std::vector<std::string> Journal() {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     return S().journal;
 }
 void ClearJournal() {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     S().journal.clear();
 }
 
 std::vector<std::string> JournalWith(const std::string& prefix) {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     std::vector<std::string> out;
     for (auto& line : S().journal)
         if (line.compare(0, prefix.size(), prefix) == 0) out.push_back(line);
@@ -346,7 +346,7 @@ std::vector<std::string> JournalWith(const std::string& prefix) {
 }
 
 int JournalFind(const std::string& prefix, int from) {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     auto& j = S().journal;
     for (size_t i = (size_t)std::max(from, 0); i < j.size(); ++i)
         if (j[i].compare(0, prefix.size(), prefix) == 0) return (int)i;
@@ -354,29 +354,29 @@ int JournalFind(const std::string& prefix, int from) {
 }
 
 void FailCall(const std::string& call, long long result, int nth, bool persistent) {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     S().faults.push_back(Fault{call, result, nth < 1 ? 1 : nth, persistent});
 }
 
 void ClearFaults() {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     S().faults.clear();
 }
 
 void SetTime(DWORD ms) {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     S().now = ms;
 }
 
 DWORD Time() { return Now(); }
 
 void At(DWORD ms, std::function<void()> action) {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     S().scheduled.push_back(Scheduled{ms, S().scheduleOrder++, std::move(action)});
 }
 
 int LiveObjects() {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     int n = 0;
     for (const Object* o : S().objects)
         if (!o->stock) ++n;
@@ -384,7 +384,7 @@ int LiveObjects() {
 }
 
 std::vector<std::string> LiveObjectList() {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     std::vector<std::string> out;
     for (const Object* o : S().objects)
         if (!o->stock) out.push_back(std::string(KindName(o->kind)) + "#" + std::to_string(o->serial));
@@ -393,17 +393,17 @@ std::vector<std::string> LiveObjectList() {
 }
 
 void SetPlatform(Platform platform) {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     S().platform = platform;
 }
 
 Platform CurrentPlatform() {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     return S().platform;
 }
 
 void SetDesktop(int width, int height, int bitsPerPixel) {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     S().desktop = Desktop{width, height, bitsPerPixel};
 }
 

@@ -4,17 +4,71 @@
 
 #include "platform/host/win32_types.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace host {
 
+// A recursive lock that a thread can let go of whole while it blocks: a main thread that waits
+// for another thread (WaitForSingleObject) may be deep inside a stand-in call that sent a
+// window message, and the other thread must still get into the stand-in meanwhile.
+class HostMutex {
+  public:
+    void lock() {
+        if (owner_.load() == std::this_thread::get_id()) {
+            ++depth_;
+            return;
+        }
+        m_.lock();
+        owner_.store(std::this_thread::get_id());
+        depth_ = 1;
+    }
+    bool try_lock() {
+        if (owner_.load() == std::this_thread::get_id()) {
+            ++depth_;
+            return true;
+        }
+        if (!m_.try_lock()) return false;
+        owner_.store(std::this_thread::get_id());
+        depth_ = 1;
+        return true;
+    }
+    void unlock() {
+        if (--depth_ == 0) {
+            owner_.store(std::thread::id());
+            m_.unlock();
+        }
+    }
+    // Lets go of every level the calling thread holds; returns how many, for Reacquire.
+    int ReleaseAll() {
+        if (owner_.load() != std::this_thread::get_id()) return 0;
+        int held = depth_;
+        depth_ = 0;
+        owner_.store(std::thread::id());
+        m_.unlock();
+        return held;
+    }
+    void Reacquire(int held) {
+        if (held == 0) return;
+        m_.lock();
+        owner_.store(std::this_thread::get_id());
+        depth_ = held;
+    }
+
+  private:
+    std::mutex m_;
+    std::atomic<std::thread::id> owner_{};
+    int depth_ = 0; // touched only by the owner
+};
+
 // One lock for the stand-in's shared state; threads of the product may call in.
-std::recursive_mutex& Lock();
+HostMutex& Lock();
 
 // Appends one line to the journal, printf-style, e.g. "IDirectDraw::Flip(0x0, 0x1)". A line
 // made on a thread that CreateThread started begins with that thread's name ("thread#1: ").

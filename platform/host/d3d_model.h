@@ -9,7 +9,7 @@
 
 namespace host {
 
-typedef std::lock_guard<std::recursive_mutex> Guard3D;
+typedef std::lock_guard<HostMutex> Guard3D;
 
 // A 3D object. It is known by the interface pointers it registers; `refs` counts every
 // reference, the model's own (Hold/Drop, not journalled) included.

@@ -47,7 +47,7 @@ DisplayState& D() {
     return *d;
 }
 
-typedef std::lock_guard<std::recursive_mutex> Guard;
+typedef std::lock_guard<HostMutex> Guard;
 
 std::shared_ptr<PixelBuffer> NewBuffer(int w, int h, int bpp) {
     auto b = std::make_shared<PixelBuffer>(w, h, bpp);

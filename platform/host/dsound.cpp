@@ -27,12 +27,12 @@ template <class Interface> struct Counted : Object, Interface {
         Fatal("%s::QueryInterface is not modelled", name);
     }
     ULONG AddRef() override {
-        std::lock_guard<std::recursive_mutex> g(Lock());
+        std::lock_guard<HostMutex> g(Lock());
         Record("%s::AddRef()", name);
         return ++refs;
     }
     ULONG Release() override {
-        std::lock_guard<std::recursive_mutex> g(Lock());
+        std::lock_guard<HostMutex> g(Lock());
         Record("%s::Release()", name);
         if (refs == 0) Fatal("%s::Release: released more often than referenced", name);
         ULONG left = --refs;
@@ -82,14 +82,14 @@ const bool registered = [] {
 } // namespace
 
 IDirectSoundBuffer* NewSoundBuffer() {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     auto* b = new SoundBuffer;
     Unreleased().push_back(b);
     return b;
 }
 
 int ComInitCount() {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     return C().initialised;
 }
 
@@ -104,7 +104,7 @@ HRESULT WINAPI DirectSoundCreate(const GUID* device, LPDIRECTSOUND* out, IUnknow
     HRESULT hr;
     if (FailingHr("DirectSoundCreate", &hr)) return hr;
     if (outer) return CLASS_E_NOAGGREGATION;
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     auto* d = new SoundDevice;
     Unreleased().push_back(d);
     *out = d;
@@ -113,7 +113,7 @@ HRESULT WINAPI DirectSoundCreate(const GUID* device, LPDIRECTSOUND* out, IUnknow
 
 HRESULT WINAPI CoInitialize(LPVOID reserved) {
     Record("CoInitialize(%s)", reserved ? "reserved" : "0");
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     long long r;
     if (Failing("CoInitialize", &r)) return (HRESULT)r;
     return C().initialised++ ? S_FALSE : S_OK; // S_FALSE: already initialised on this thread
@@ -121,6 +121,6 @@ HRESULT WINAPI CoInitialize(LPVOID reserved) {
 
 void WINAPI CoUninitialize() {
     Record("CoUninitialize()");
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     if (C().initialised > 0) --C().initialised;
 }

@@ -11,7 +11,7 @@
 namespace host {
 namespace {
 
-typedef std::lock_guard<std::recursive_mutex> Guard;
+typedef std::lock_guard<HostMutex> Guard;
 
 Dc* FindDc(HDC dc) {
     return FindAs<Dc>(dc, Kind::Dc);

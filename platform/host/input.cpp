@@ -99,56 +99,56 @@ DWORD CountBits(DWORD v) {
 } // namespace
 
 void SetKey(int vk, bool down) {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     Key* k = KeyAt(vk);
     if (down && !k->down) k->pressedSinceRead = true;
     k->down = down;
 }
 
 void TapKey(int vk) {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     Key* k = KeyAt(vk);
     if (k->down) Fatal("TapKey(%d): the key is held down", vk);
     k->pressedSinceRead = true;
 }
 
 void MoveCursor(int x, int y) {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     I().cursor = Confine(POINT{x, y});
 }
 
 POINT CursorPosition() {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     return Confine(I().cursor);
 }
 
 bool CursorClip(RECT* rect) {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     if (I().clipped && rect) *rect = I().clip;
     return I().clipped;
 }
 
 void SetJoystickDriver(UINT devices) {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     I().joyDevices = devices;
 }
 
 void PlugJoystick(UINT id, bool plugged) {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     Joystick* j = JoystickAt(id);
     *j = Joystick{};
     j->plugged = plugged;
 }
 
 void SetJoystickPosition(UINT id, DWORD x, DWORD y) {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     Joystick* j = JoystickAt(id);
     j->x = x;
     j->y = y;
 }
 
 void SetJoystickButtons(UINT id, DWORD buttons) {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     JoystickAt(id)->buttons = buttons;
 }
 
@@ -157,7 +157,7 @@ void SetJoystickButtons(UINT id, DWORD buttons) {
 using namespace host;
 
 SHORT WINAPI GetAsyncKeyState(int vk) {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     Record("GetAsyncKeyState(%d)", vk);
     if (vk < 0 || vk >= kKeys) return 0;
     Key* k = KeyAt(vk);
@@ -167,7 +167,7 @@ SHORT WINAPI GetAsyncKeyState(int vk) {
 }
 
 BOOL WINAPI GetCursorPos(LPPOINT point) {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     Record("GetCursorPos()");
     long long r;
     if (Failing("GetCursorPos", &r)) return (BOOL)r;
@@ -177,7 +177,7 @@ BOOL WINAPI GetCursorPos(LPPOINT point) {
 }
 
 BOOL WINAPI ClipCursor(const RECT* rect) {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     if (rect)
         Record("ClipCursor(%d, %d, %d, %d)", (int)rect->left, (int)rect->top, (int)rect->right,
                (int)rect->bottom);
@@ -201,7 +201,7 @@ BOOL WINAPI ClipCursor(const RECT* rect) {
 }
 
 UINT WINAPI joyGetNumDevs() {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     Record("joyGetNumDevs()");
     long long r;
     if (Failing("joyGetNumDevs", &r)) return (UINT)r;
@@ -209,7 +209,7 @@ UINT WINAPI joyGetNumDevs() {
 }
 
 MMRESULT WINAPI joyGetDevCapsA(UINT_PTR id, LPJOYCAPSA caps, UINT size) {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     Record("joyGetDevCapsA(%lu, %u)", (unsigned long)id, size);
     long long r;
     if (Failing("joyGetDevCapsA", &r)) return (MMRESULT)r;
@@ -234,7 +234,7 @@ MMRESULT WINAPI joyGetDevCapsA(UINT_PTR id, LPJOYCAPSA caps, UINT size) {
 }
 
 MMRESULT WINAPI joyGetPos(UINT id, LPJOYINFO info) {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     Record("joyGetPos(%u)", id);
     long long r;
     if (Failing("joyGetPos", &r)) return (MMRESULT)r;
@@ -250,7 +250,7 @@ MMRESULT WINAPI joyGetPos(UINT id, LPJOYINFO info) {
 }
 
 MMRESULT WINAPI joyGetPosEx(UINT id, LPJOYINFOEX info) {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     Record("joyGetPosEx(%u, %u, %#x)", id, info ? info->dwSize : 0u, info ? info->dwFlags : 0u);
     long long r;
     if (Failing("joyGetPosEx", &r)) return (MMRESULT)r;

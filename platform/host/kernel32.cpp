@@ -76,7 +76,7 @@ const bool registered = [] {
 } // namespace
 
 void SetCommandLine(const std::vector<std::string>& args) {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     K().args = {"saver.scr"};
     K().args.insert(K().args.end(), args.begin(), args.end());
     ApplyArgs();
@@ -91,7 +91,7 @@ const std::vector<std::string>& DebugOutput() { return K().debug; }
 using namespace host;
 
 void WINAPI OutputDebugStringA(LPCSTR text) {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     K().debug.emplace_back(text ? text : "");
     Record("OutputDebugStringA(\"%s\")", text ? text : "");
 }
@@ -121,7 +121,7 @@ HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes) {
 HGLOBAL WINAPI GlobalFree(HGLOBAL mem) {
     Record("GlobalFree(%p)", mem);
     if (!mem) return nullptr;
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     auto& list = K().memory;
     for (size_t i = 0; i < list.size(); ++i) {
         if (list[i]->data == mem) {
@@ -137,13 +137,13 @@ void* WINAPI GlobalLock(HGLOBAL mem) { return mem; }
 BOOL WINAPI GlobalUnlock(HGLOBAL) { return TRUE; }
 
 extern "C" int rand(void) noexcept {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     unsigned long& s = K().randState;
     s = (s * 214013u + 2531011u) & 0xFFFFFFFFu;
     return (int)((s >> 16) & 0x7FFF);
 }
 
 extern "C" void srand(unsigned seed) noexcept {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     K().randState = seed;
 }

@@ -37,7 +37,7 @@ const bool registered = [] {
 } // namespace
 
 void AnswerMci(const std::string& command, MCIERROR result, const char* reply, bool persistent) {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     Mc().answers[command].push_back(
         Answer{result, reply != nullptr, reply ? reply : "", persistent});
 }
@@ -51,7 +51,7 @@ const std::vector<MciCall>& MciCalls() {
 using namespace host;
 
 MCIERROR WINAPI mciSendStringA(LPCSTR command, LPSTR reply, UINT replyLength, HWND notify) {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     std::string text = command ? command : "";
     Record("mciSendStringA(\"%s\", %s, %u, %s)", text.c_str(), reply ? "buf" : "0", replyLength,
            HandleName(notify).c_str());

@@ -179,7 +179,7 @@ int ThreadsRunning() {
 }
 
 HMODULE NewLibrary() {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     auto* l = new Library;
     Libraries().push_back(l);
     return reinterpret_cast<HMODULE>(static_cast<Object*>(l));
@@ -228,6 +228,9 @@ DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
     }
     if (milliseconds != INFINITE) Fatal("WaitForSingleObject: only INFINITE waits are modelled");
     if (t == currentThread) Fatal("WaitForSingleObject: thread#%u waits for itself", t->serial);
+    // The caller may be inside a stand-in call that sent a message (a display given back
+    // activates the window, which stops the music): the thread must get in to end.
+    int held = Lock().ReleaseAll();
     std::unique_lock<std::mutex> lk(M());
     auto deadline = Deadline();
     while (!t->ended) {
@@ -241,6 +244,8 @@ DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
         if (Cv().wait_until(lk, deadline) == std::cv_status::timeout && !t->ended)
             Fatal("WaitForSingleObject: thread#%u never ends", t->serial);
     }
+    lk.unlock(); // Lock() before M(), never the other way round
+    Lock().Reacquire(held);
     return WAIT_OBJECT_0;
 }
 
@@ -264,7 +269,7 @@ BOOL WINAPI CloseHandle(HANDLE handle) {
 
 BOOL WINAPI FreeLibrary(HMODULE module) {
     Record("FreeLibrary(%s)", HandleName(module).c_str());
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     Object* o = Find(module);
     auto& list = Libraries();
     for (size_t i = 0; i < list.size(); ++i) {

@@ -93,19 +93,19 @@ MMRESULT Checked(const char* call, WaveDevice* d, LPWAVEHDR h, UINT size) {
 } // namespace
 
 void NameAddress(const void* address, const std::string& name) {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     W().names[address] = name;
 }
 
 std::vector<PlayedBlock> PlayedBlocks() {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     for (WaveDevice* d : W().devices)
         Settle(d);
     return W().played;
 }
 
 int QueuedBlocks(HWAVEOUT hwo) {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     WaveDevice* d = Device(hwo);
     if (!d) return 0;
     Settle(d);
@@ -113,7 +113,7 @@ int QueuedBlocks(HWAVEOUT hwo) {
 }
 
 bool BlockPlaying(const void* data) {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     for (WaveDevice* d : W().devices) {
         Settle(d);
         for (const Queued& q : d->queue)
@@ -123,7 +123,7 @@ bool BlockPlaying(const void* data) {
 }
 
 int LiveWaveOutDevices() {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     return (int)W().devices.size();
 }
 
@@ -133,7 +133,7 @@ using namespace host;
 
 MMRESULT WINAPI waveOutOpen(LPHWAVEOUT out, UINT device, LPCWAVEFORMATEX format, DWORD_PTR callback,
                             DWORD_PTR instance, DWORD flags) {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     Record("waveOutOpen(out, %d, {%u Hz, %u ch, %u bits}, %#zx, %#zx, %#x)", (int)device,
            format ? format->nSamplesPerSec : 0, format ? format->nChannels : 0,
            format ? format->wBitsPerSample : 0, (size_t)callback, (size_t)instance, flags);
@@ -150,7 +150,7 @@ MMRESULT WINAPI waveOutOpen(LPHWAVEOUT out, UINT device, LPCWAVEFORMATEX format,
 }
 
 MMRESULT WINAPI waveOutPrepareHeader(HWAVEOUT hwo, LPWAVEHDR h, UINT size) {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     Record("waveOutPrepareHeader(%s, %s, %u)", HandleName(hwo).c_str(), HeaderName(h).c_str(),
            size);
     MMRESULT m = Checked("waveOutPrepareHeader", Device(hwo), h, size);
@@ -160,7 +160,7 @@ MMRESULT WINAPI waveOutPrepareHeader(HWAVEOUT hwo, LPWAVEHDR h, UINT size) {
 }
 
 MMRESULT WINAPI waveOutWrite(HWAVEOUT hwo, LPWAVEHDR h, UINT size) {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     Record("waveOutWrite(%s, %s, %u)", HandleName(hwo).c_str(), HeaderName(h).c_str(), size);
     WaveDevice* d = Device(hwo);
     MMRESULT m = Checked("waveOutWrite", d, h, size);
@@ -181,7 +181,7 @@ MMRESULT WINAPI waveOutWrite(HWAVEOUT hwo, LPWAVEHDR h, UINT size) {
 }
 
 MMRESULT WINAPI waveOutUnprepareHeader(HWAVEOUT hwo, LPWAVEHDR h, UINT size) {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     Record("waveOutUnprepareHeader(%s, %s, %u)", HandleName(hwo).c_str(), HeaderName(h).c_str(),
            size);
     MMRESULT m = Checked("waveOutUnprepareHeader", Device(hwo), h, size);
@@ -192,7 +192,7 @@ MMRESULT WINAPI waveOutUnprepareHeader(HWAVEOUT hwo, LPWAVEHDR h, UINT size) {
 }
 
 MMRESULT WINAPI waveOutReset(HWAVEOUT hwo) {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     Record("waveOutReset(%s)", HandleName(hwo).c_str());
     long long r;
     if (Failing("waveOutReset", &r)) return (MMRESULT)r;
@@ -206,7 +206,7 @@ MMRESULT WINAPI waveOutReset(HWAVEOUT hwo) {
 }
 
 MMRESULT WINAPI waveOutClose(HWAVEOUT hwo) {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     Record("waveOutClose(%s)", HandleName(hwo).c_str());
     long long r;
     if (Failing("waveOutClose", &r)) return (MMRESULT)r;

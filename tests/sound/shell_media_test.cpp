@@ -106,11 +106,9 @@ TEST_F(MediaInShell, DeactivationAndMinimisingStopEveryMedium) {
 
 TEST_F(MediaInShell, ReactivationPlaysAgainAfterTheSurfacesAreRestored) {
     StartSaverWithMedia();
-    host::SwitchAway();
     host::TakeDisplay();
-    host::GiveBackDisplay();
     host::ClearJournal();
-    host::SwitchBack();
+    host::GiveBackDisplay(); // the saver's window is activated again
     EXPECT_EQ(MediaCalls(), kPlays);
     int firstPlay = host::JournalFind("mciSendStringA(\"play MIDI");
     int lastDisplay = -1;
