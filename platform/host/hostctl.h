@@ -25,6 +25,8 @@ void Reset();
 // --- journal ---
 const std::vector<std::string>& Journal();
 void ClearJournal();
+// Off: calls are no longer recorded (benchmarks); Reset turns it on again.
+void SetJournaling(bool on);
 // Lines that start with `prefix`, in order.
 std::vector<std::string> JournalWith(const std::string& prefix);
 // Index of the first line starting with `prefix` at or after `from`; -1 when none.
