@@ -12,6 +12,7 @@ PACKAGES=(
   wine wine32:i386                                                   # running it
   xvfb xauth xdotool imagemagick x11-utils                           # screen, input, screenshots
   locales                                                            # ja_JP.UTF-8 for CP932 texts
+  python3 gnuplot-nox valgrind                                       # tools/bench.sh: figures, plot, instruction counts
 )
 LOCALE=ja_JP.UTF-8
 

@@ -6,6 +6,8 @@
 //                                sprite table: 64 is what the saver draws)
 //   BM_HandScaled/<bpp>/<n>      the hand loop with n blits
 // The journal is off: it is test machinery, not work the frame does.
+// `saver_frame_bench --frames N BPP` runs N product frames, then N hand-loop frames, without
+// timing, in the functions ProductFrames and HandFrames: for callgrind's instruction counts.
 #include "app/framework.h"
 #include "app/shell.h"
 #include "display/cddraw.h"
@@ -17,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -95,7 +98,7 @@ template <class Pixel> struct HandScreen {
             }
     }
     Pixel* Back() { return buffers[backIndex].data(); }
-    void Clear() { std::fill(buffers[backIndex].begin(), buffers[backIndex].end(), (Pixel)0); }
+    void Clear() { memset(Back(), 0, buffers[backIndex].size() * sizeof(Pixel)); } // black
     // Clipped to the screen, the key left out.
     void Copy(int x, int y) {
         int sl = 0, st = 0, sr = kFace, sb = kFace;
@@ -152,6 +155,33 @@ void Scales(benchmark::internal::Benchmark* b) {
         for (int n : {64, 256, 1024, 4096}) b->Args({bpp, n});
 }
 
+__attribute__((noinline)) void ProductFrames(int n) {
+    for (int i = 0; i < n; ++i) {
+        SceneFrame();
+        g_DDraw.Present();
+    }
+}
+
+template <class Pixel> __attribute__((noinline)) void HandFrames(HandScreen<Pixel>& screen, int n) {
+    for (int i = 0; i < n; ++i) {
+        screen.Clear();
+        for (Sprite& s : Sprites) {
+            MoveSprite(s);
+            screen.Copy(s.x, s.y);
+        }
+        screen.Flip();
+        benchmark::ClobberMemory();
+    }
+}
+
+template <class Pixel> void CountedFrames(int n) {
+    StartSaver(sizeof(Pixel) * 8);
+    ProductFrames(n);
+    HandScreen<Pixel> screen;
+    StartSaver(sizeof(Pixel) * 8);
+    HandFrames(screen, n);
+}
+
 } // namespace
 
 BENCHMARK(BM_SceneFrame)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
@@ -159,4 +189,19 @@ BENCHMARK(BM_HandFrame)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScaledFrame)->Apply(Scales)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HandScaled)->Apply(Scales)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 4 && strcmp(argv[1], "--frames") == 0) {
+        int n = atoi(argv[2]), bpp = atoi(argv[3]);
+        if (n <= 0 || (bpp != 16 && bpp != 32)) return 2;
+        if (bpp == 16)
+            CountedFrames<uint16_t>(n);
+        else
+            CountedFrames<uint32_t>(n);
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
