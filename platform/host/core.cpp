@@ -317,6 +317,12 @@ void PixelBuffer::FillSpan(int x, int y, int count, uint32_t v) {
     size_t bytes = (size_t)(bpp / 8), total = bytes * (size_t)count, done = bytes;
     Write(x, y, v);
     uint8_t* p = At(x, y);
+    bool alike = true; // every byte of the pixel the same: black above all
+    for (size_t i = 1; i < bytes; ++i) alike = alike && p[i] == p[0];
+    if (alike) {
+        memset(p, p[0], total);
+        return;
+    }
     while (done < total) {
         size_t n = std::min(done, total - done);
         memcpy(p + done, p, n);

@@ -177,9 +177,24 @@ def steady_stats(times):
             "elapsed_s": elapsed / 1000.0, "drift_frames": len(times) - expected}
 
 
-def stall_stats(times, start, phase_ms):
-    """The stall whose gap starts after frame `start`: the gap, the frames that followed at once,
-    how many frames of the old schedule never ran, and where the schedule went."""
+def phase_of(ts, origin):
+    """Where frames sit within the 50 ms grid from `origin`: the median of their offsets, taken
+    around the circle so that 49.9 and 0.1 are neighbours."""
+    offs = sorted(((t - origin) % FRAME_MS) for t in ts)
+    ref = offs[len(offs) // 2]
+    around = [((o - ref + FRAME_MS / 2) % FRAME_MS) - FRAME_MS / 2 for o in offs]
+    return (ref + statistics.median(around)) % FRAME_MS
+
+
+def grid_distance(a, b):
+    d = abs(a - b) % FRAME_MS
+    return min(d, FRAME_MS - d)
+
+
+def stall_stats(times, start, phase):
+    """The stall whose gap comes after frame `start`: the gap, the frames that ran within 10 ms
+    of each other after it, how many frames of the old schedule never ran, and how far the
+    schedule after it lies from the old one."""
     i = start
     while i + 1 < len(times) and times[i + 1] - times[i] < 100:
         i += 1
@@ -187,19 +202,17 @@ def stall_stats(times, start, phase_ms):
         return None, len(times)
     gap = times[i + 1] - times[i]
     j = i + 1
-    fast = 0
     while j + 1 < len(times) and times[j + 1] - times[j] < 10:
-        fast += 1
         j += 1
-    # j: the last frame of the burst; the next one is back on a schedule.
-    if j + 1 >= len(times):
+    # j: the last frame of the burst; the frames after it are on a schedule again.
+    after = times[j + 1:j + 21]
+    if len(after) < 5:
         return None, len(times)
-    nxt = times[j + 1]
-    old_slots = round((nxt - times[i]) / FRAME_MS)  # frames the old schedule had in that span
-    ran = j + 1 - i  # frames that ran after times[i], up to and including nxt
-    phase = (nxt - phase_ms) % FRAME_MS
-    shift = min(phase, FRAME_MS - phase)
-    return {"gap": gap, "burst": 1 + fast, "dropped": old_slots - ran, "shift": shift}, j + 1
+    new_phase = phase_of(after, times[0])
+    old_slots = round((after[0] - times[i]) / FRAME_MS)  # frames the old schedule had there
+    ran = j + 1 - i  # frames that ran after times[i], up to and including after[0]
+    return {"gap": gap, "burst": j - i, "dropped": old_slots - ran,
+            "shift": grid_distance(new_phase, phase), "phase": new_phase}, j + 1
 
 
 def pacing_section(rows, out):
@@ -225,18 +238,18 @@ def pacing_section(rows, out):
           f"| {fmt(s['sd'], 3)} | {fmt(s['p99'], 3)} ({verdict(s['p99'] <= TARGETS['p99_ms'])}) | {fmt(s['max'], 3)} "
           f"| {fmt(s['elapsed_s'], 1)} | {fmt(s['drift_frames'], 2)} ({verdict(abs(s['drift_frames']) <= 1)}) |")
     print(f"\nCounter frequency {freq} Hz.\n")
-    phase0 = times[0]
-    print("| stall (SIGSTOP) | gap ms | frames at once after it | frames dropped | schedule moved by ms | the pacing rule says |")
+    phase = phase_of(steady, times[0])
+    print("| stall (SIGSTOP) | gap ms | frames within 10 ms after it | frames dropped | schedule moved by ms | the pacing rule says |")
     print("|---|---|---|---|---|---|")
     k = end - 1
-    for label, rule in (("120 ms", "missed frames run back to back, none dropped, schedule kept"),
-                        ("400 ms", "missed frames dropped: one frame, one more at once, a new schedule")):
-        st, k = stall_stats(times, k, phase0)
+    for label, rule in (("120 ms", "missed frames run back to back, none dropped, the schedule kept"),
+                        ("400 ms", "missed frames dropped: one frame, the next at once, a new schedule")):
+        st, k = stall_stats(times, k, phase)
         if not st:
             print(f"| {label} | n/a | | | | {rule} |")
             continue
         print(f"| {label} | {fmt(st['gap'], 1)} | {st['burst']} | {st['dropped']} | {fmt(st['shift'], 1)} | {rule} |")
-        phase0 = times[k]  # later stalls are measured against the schedule in force
+        phase = st["phase"]  # a later stall is measured against the schedule in force
     print()
     # The plot's data: frame number, interval.
     dat = os.path.join(out, "frame-intervals.dat")
@@ -368,14 +381,25 @@ def linear_fit(pts):
     return slope, 1 - ss_res / ss_tot if ss_tot else float("nan")
 
 
+def summary_lines(path):
+    """The function list of a callgrind_annotate output (before any annotated source)."""
+    if not os.path.exists(path):
+        return []
+    lines = []
+    for line in open(path, errors="replace"):
+        if "Auto-annotated source" in line or "User-annotated source" in line:
+            break
+        if "=>" not in line:
+            lines.append(line)
+    return lines
+
+
 LINE = re.compile(r"^\s*([\d,]+)\s+\([\s\d.]+%\)\s+(\S.*?):(.*?)\s*(\[.*\])?$")
 
 
 def callgrind_costs(path):
     costs = {}
-    if not os.path.exists(path):
-        return costs
-    for line in open(path, errors="replace"):
+    for line in summary_lines(path):
         m = LINE.match(line)
         if not m:
             continue
@@ -414,6 +438,13 @@ def callgrind_section(out):
 def main():
     out = sys.argv[1]
     rows = parse_results(os.path.join(out, "results.txt"))
+    machine = os.path.join(out, "machine.txt")
+    if os.path.exists(machine):
+        print("## Machine\n")
+        for line in open(machine):
+            for k, v in re.findall(r"(\w+)=(.*?)(?=\s+\w+=|$)", line.strip()):
+                print(f"- {k}: {v}")
+        print()
     cpu_section(rows, out)
     idle_section(rows)
     pacing_section(rows, out)
