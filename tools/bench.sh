@@ -210,9 +210,16 @@ preview_run() {
   session_wait_pid "$ppid" 10
 }
 
-# startup_rounds: process start to first flip, the two programs alternated.
+# startup_rounds: process start to first flip, the two programs alternated. A 1x1 window of
+# another program keeps the virtual desktop alive between the runs: without it the desktop
+# sometimes closes with the last program and the next start pays for a new one.
 startup_rounds() {
-  local r name order
+  local r name order keeper
+  mkdir -p "$out/runs/keeper"
+  bench_start "$out/runs/keeper" "$PARENT" "$(winpath "$out/runs/keeper/hwnd.txt")" 1 1 600 \
+    "$(winpath "$out/runs/keeper/stop")"
+  keeper=$BENCH_PID
+  sleep 3
   for r in $(seq "$STARTS"); do
     order="traced reference"
     [ $((r % 2)) -eq 0 ] && order="reference traced"
@@ -223,6 +230,8 @@ startup_rounds() {
       record "startup program=$name round=$r dir=$RUN_DIR"
     done
   done
+  : >"$out/runs/keeper/stop"
+  session_wait_pid "$keeper" 10 || kill -KILL "$keeper" 2>/dev/null
 }
 
 # pacing_run: the traced build over PACING_FRAMES frames, then stopped for 120 ms and 400 ms.
@@ -235,6 +244,11 @@ pacing_run() {
   sleep 3
   finish traced
   record "pacing dir=$RUN_DIR frames=$PACING_FRAMES"
+  # The reference's pacing, the same loop around the same flip: the platform's floor.
+  launch reference || return 1
+  sleep "$(((PACING_FRAMES + 19) / 20))"
+  finish reference
+  record "pacing_reference dir=$RUN_DIR frames=$PACING_FRAMES"
 }
 
 for depth in 24 16; do
@@ -244,7 +258,7 @@ for depth in 24 16; do
   say "wine: CPU at $bpp bits, GDI renderer, $ROUNDS rounds of $CPU_SECONDS s each"
   cpu_rounds gdi "$bpp" "$CPU_SECONDS"
   if [ "$bpp" = 32 ]; then
-    say "wine: pacing over $PACING_FRAMES frames and two stalls"
+    say "wine: pacing over $PACING_FRAMES frames and two stalls, then the reference's"
     pacing_run
     say "wine: start-up, $STARTS rounds"
     startup_rounds

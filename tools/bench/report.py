@@ -232,12 +232,24 @@ def pacing_section(rows, out):
         end += 1
     steady = times[:end]
     s = steady_stats(steady)
-    print("| frames | mean interval ms | deviation of the mean ms | sd ms | p99 deviation ms | max deviation ms | run s | frames − elapsed/50 ms − 1 |")
-    print("|---|---|---|---|---|---|---|---|")
-    print(f"| {s['frames']} | {fmt(s['mean'], 4)} | {fmt(abs(s['mean'] - FRAME_MS), 4)} ({verdict(abs(s['mean'] - FRAME_MS) <= TARGETS['mean_ms'])}) "
-          f"| {fmt(s['sd'], 3)} | {fmt(s['p99'], 3)} ({verdict(s['p99'] <= TARGETS['p99_ms'])}) | {fmt(s['max'], 3)} "
-          f"| {fmt(s['elapsed_s'], 1)} | {fmt(s['drift_frames'], 2)} ({verdict(abs(s['drift_frames']) <= 1)}) |")
-    print(f"\nCounter frequency {freq} Hz.\n")
+    print("| program | frames | mean interval ms | deviation of the mean ms | sd ms | p99 deviation ms | max deviation ms | run s | frames − elapsed/50 ms − 1 |")
+    print("|---|---|---|---|---|---|---|---|---|")
+    def row(name, st, judged):
+        mean_ok = abs(st["mean"] - FRAME_MS) <= TARGETS["mean_ms"]
+        def v(ok):
+            return f" ({verdict(ok)})" if judged else ""
+        print(f"| {name} | {st['frames']} | {fmt(st['mean'], 4)} | {fmt(abs(st['mean'] - FRAME_MS), 4)}{v(mean_ok)} "
+              f"| {fmt(st['sd'], 3)} | {fmt(st['p99'], 3)}{v(st['p99'] <= TARGETS['p99_ms'])} | {fmt(st['max'], 3)} "
+              f"| {fmt(st['elapsed_s'], 1)} | {fmt(st['drift_frames'], 2)}{v(abs(st['drift_frames']) <= 1)} |")
+    row("saver (traced build)", s, True)
+    refs = [r for r in rows if r["kind"] == "pacing_reference"]
+    ref_path = flips_file(refs[0]["dir"]) if refs else None
+    if ref_path:
+        _, ref_times = read_flips(ref_path)
+        if len(ref_times) > 10:
+            row("reference", steady_stats(ref_times), False)
+    print(f"\nCounter frequency {freq} Hz. Target: mean within 0.05 ms of 50 ms, p99 deviation within 2 ms, "
+          "no drift (within one frame).\n")
     phase = phase_of(steady, times[0])
     print("| stall (SIGSTOP) | gap ms | frames within 10 ms after it | frames dropped | schedule moved by ms | the pacing rule says |")
     print("|---|---|---|---|---|---|")
@@ -303,10 +315,13 @@ def startup_section(rows):
     saver, ref = ms.get("traced", {}), ms.get("reference", {})
     ratios = [saver[k] / ref[k] for k in saver if k in ref and ref[k] > 0]
     lo, hi = spread(ratios)
-    m = median(ratios)
-    print("| saver ms (median) | reference ms (median) | ratio (median) | ratio spread | rounds | target ≤1.2× |")
-    print("|---|---|---|---|---|---|")
-    print(f"| {fmt(median(list(saver.values())), 0)} | {fmt(median(list(ref.values())), 0)} | {fmt(m)}× | "
+    ms_, mr = median(list(saver.values())), median(list(ref.values()))
+    m = ms_ / mr if mr else float("nan")
+    print("| saver ms (median) | saver ms spread | reference ms (median) | reference ms spread | ratio of the medians | per-round ratios | rounds | target ≤1.2× |")
+    print("|---|---|---|---|---|---|---|---|")
+    slo, shi = spread(list(saver.values()))
+    rlo, rhi = spread(list(ref.values()))
+    print(f"| {fmt(ms_, 0)} | {fmt(slo, 0)}–{fmt(shi, 0)} | {fmt(mr, 0)} | {fmt(rlo, 0)}–{fmt(rhi, 0)} | {fmt(m)}× | "
           f"{fmt(lo)}–{fmt(hi)} | {len(ratios)} | {verdict(m <= TARGETS['startup'])} |")
     print()
     return m
