@@ -15,6 +15,7 @@ import subprocess
 import sys
 
 FRAME_MS = 50.0
+WARMUP_FRAMES = 100  # the first 5 s after the window shows, as the CPU runs' warm-up
 TARGETS = {"cpu": 1.05, "startup": 1.2, "host": 1.25, "idle_pct": 0.1, "p99_ms": 2.0, "mean_ms": 0.05}
 
 
@@ -242,12 +243,16 @@ def pacing_section(rows, out):
               f"| {fmt(st['sd'], 3)} | {fmt(st['p99'], 3)}{v(st['p99'] <= TARGETS['p99_ms'])} | {fmt(st['max'], 3)} "
               f"| {fmt(st['elapsed_s'], 1)} | {fmt(st['drift_frames'], 2)}{v(abs(st['drift_frames']) <= 1)} |")
     row("saver (traced build)", s, True)
+    warm = WARMUP_FRAMES
+    if len(steady) > warm + 10:
+        row(f"saver, after its first {warm} frames", steady_stats(steady[warm:]), True)
     refs = [r for r in rows if r["kind"] == "pacing_reference"]
     ref_path = flips_file(refs[0]["dir"]) if refs else None
     if ref_path:
         _, ref_times = read_flips(ref_path)
-        if len(ref_times) > 10:
+        if len(ref_times) > warm + 10:
             row("reference", steady_stats(ref_times), False)
+            row(f"reference, after its first {warm} frames", steady_stats(ref_times[warm:]), False)
     print(f"\nCounter frequency {freq} Hz. Target: mean within 0.05 ms of 50 ms, p99 deviation within 2 ms, "
           "no drift (within one frame).\n")
     phase = phase_of(steady, times[0])
