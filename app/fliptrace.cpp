@@ -20,7 +20,9 @@ void RecordFlip() {
     if (flipCount < FlipTraceCapacity) QueryPerformanceCounter(&flips[flipCount++]);
 }
 
-int FlipTraceCount() { return flipCount; }
+int FlipTraceCount() {
+    return flipCount;
+}
 
 int WriteFlipTrace(const char* path) {
     FILE* f = fopen(path, "w");
@@ -28,6 +30,7 @@ int WriteFlipTrace(const char* path) {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     fprintf(f, "frequency %lld\n", (long long)frequency.QuadPart);
-    for (int i = 0; i < flipCount; ++i) fprintf(f, "%lld\n", (long long)flips[i].QuadPart);
+    for (int i = 0; i < flipCount; ++i)
+        fprintf(f, "%lld\n", (long long)flips[i].QuadPart);
     return fclose(f) == 0 ? 1 : 0;
 }

@@ -97,7 +97,8 @@ static void frame(void) {
         IDirectDrawSurface_BltFast(back, (DWORD)sx[i], (DWORD)sy[i], sprite, &src,
                                    DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT);
     }
-    for (vk = 0; vk < 256; vk++) GetAsyncKeyState(vk);
+    for (vk = 0; vk < 256; vk++)
+        GetAsyncKeyState(vk);
 }
 
 static void present(void) {
@@ -174,16 +175,19 @@ static void create_devices(HINSTANCE instance) {
     ReleaseDC(NULL, screen);
 
     if ((hr = DirectDrawCreate(NULL, &dd, NULL)) != DD_OK) fail("DirectDrawCreate", hr);
-    hr = IDirectDraw_SetCooperativeLevel(dd, window, DDSCL_EXCLUSIVE | DDSCL_ALLOWREBOOT | DDSCL_FULLSCREEN);
+    hr = IDirectDraw_SetCooperativeLevel(dd, window,
+                                         DDSCL_EXCLUSIVE | DDSCL_ALLOWREBOOT | DDSCL_FULLSCREEN);
     if (hr != DD_OK) fail("SetCooperativeLevel", hr);
-    if ((hr = IDirectDraw_SetDisplayMode(dd, WIDTH, HEIGHT, (DWORD)depth)) != DD_OK) fail("SetDisplayMode", hr);
+    if ((hr = IDirectDraw_SetDisplayMode(dd, WIDTH, HEIGHT, (DWORD)depth)) != DD_OK)
+        fail("SetDisplayMode", hr);
 
     memset(&desc, 0, sizeof desc);
     desc.dwSize = sizeof desc;
     desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
     desc.dwBackBufferCount = 1;
     desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-    if ((hr = IDirectDraw_CreateSurface(dd, &desc, &primary, NULL)) != DD_OK) fail("CreateSurface", hr);
+    if ((hr = IDirectDraw_CreateSurface(dd, &desc, &primary, NULL)) != DD_OK)
+        fail("CreateSurface", hr);
     memset(&caps, 0, sizeof caps);
     caps.dwCaps = DDSCAPS_BACKBUFFER;
     if ((hr = IDirectDrawSurface_GetAttachedSurface(primary, &caps, &back)) != DD_OK)
@@ -196,7 +200,8 @@ static void create_devices(HINSTANCE instance) {
     desc.dwWidth = SPRITE_SIZE;
     desc.dwHeight = SPRITE_SIZE;
     desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
-    if ((hr = IDirectDraw_CreateSurface(dd, &desc, &sprite, NULL)) != DD_OK) fail("CreateSurface(sprite)", hr);
+    if ((hr = IDirectDraw_CreateSurface(dd, &desc, &sprite, NULL)) != DD_OK)
+        fail("CreateSurface(sprite)", hr);
     fill(sprite, color_to_pixel(sprite, RGB(255, 255, 255)));
     if (IDirectDrawSurface_GetDC(sprite, &dc) == DD_OK) {
         SelectObject(dc, GetStockObject(BLACK_PEN));
@@ -228,7 +233,8 @@ static void write_flips(const char* path) {
     if (!f) return;
     QueryPerformanceFrequency(&freq);
     fprintf(f, "frequency %lld\n", (long long)freq.QuadPart);
-    for (i = 0; i < flip_count; i++) fprintf(f, "%lld\n", (long long)flips[i].QuadPart);
+    for (i = 0; i < flip_count; i++)
+        fprintf(f, "%lld\n", (long long)flips[i].QuadPart);
     fclose(f);
 }
 

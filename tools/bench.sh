@@ -161,30 +161,37 @@ cpu_rounds() {
   done
 }
 
+# idle_measure PARENT-PID LABEL: IDLE_SECONDS of BENCH_PID's main thread and whole process,
+# recorded after LABEL; then the session's processes are ended (a deactivated program does not
+# take the keyboard back here, and the preview ends with its parent).
+idle_measure() {
+  local ppid=$1 label=$2 m0 m1 p0 p1 ns0 ns1
+  ns0=$(date +%s%N) m0=$(ticks "$BENCH_PID" "$BENCH_PID") p0=$(ticks "$BENCH_PID")
+  sleep "$IDLE_SECONDS"
+  ns1=$(date +%s%N) m1=$(ticks "$BENCH_PID" "$BENCH_PID") p1=$(ticks "$BENCH_PID")
+  record "$label main=$((m1 - m0)) process=$((p1 - p0))" \
+    "seconds=$(((ns1 - ns0) / 1000000))e-3 hz=$(getconf CLK_TCK)"
+  thread_ticks "$BENCH_PID" >"$RUN_DIR/threads.txt"
+  session_restart_wineserver
+  session_wait_pid "$BENCH_PID" 10
+  session_wait_pid "$ppid" 10
+}
+
 # idle_run NAME: the program deactivated by another window, then measured per thread.
 idle_run() {
-  local name=$1 m0 m1 p0 p1 ns0 ns1 ppid
+  local name=$1 ppid
   launch "$name" || return 1
   sleep "$WARMUP"
   bench_start "$RUN_DIR/parent" "$PARENT" "$(winpath "$RUN_DIR/parent/hwnd.txt")" 300 200 $((IDLE_SECONDS + 60))
   ppid=$BENCH_PID
   BENCH_PID=$(cat "$RUN_DIR/pid")
   sleep 2
-  ns0=$(date +%s%N) m0=$(ticks "$BENCH_PID" "$BENCH_PID") p0=$(ticks "$BENCH_PID")
-  sleep "$IDLE_SECONDS"
-  ns1=$(date +%s%N) m1=$(ticks "$BENCH_PID" "$BENCH_PID") p1=$(ticks "$BENCH_PID")
-  record "inactive program=$name main=$((m1 - m0)) process=$((p1 - p0))" \
-    "seconds=$(((ns1 - ns0) / 1000000))e-3 hz=$(getconf CLK_TCK)"
-  thread_ticks "$BENCH_PID" >"$RUN_DIR/threads.txt"
-  # A deactivated program does not take the keyboard back here: end the session's processes.
-  session_restart_wineserver
-  session_wait_pid "$BENCH_PID" 10
-  session_wait_pid "$ppid" 10
+  idle_measure "$ppid" "inactive program=$name"
 }
 
 # preview_run: /p inside a parent window, idle in GetMessageA.
 preview_run() {
-  local m0 m1 p0 p1 ns0 ns1 ppid hwnd deadline
+  local ppid hwnd deadline
   RUN_INDEX=$((RUN_INDEX + 1))
   RUN_DIR="$out/runs/$RUN_INDEX-preview"
   mkdir -p "$RUN_DIR"
@@ -199,15 +206,7 @@ preview_run() {
   # The preview is a child window: no X window of its own to wait for.
   sleep $((WARMUP + 2))
   kill -0 "$BENCH_PID" 2>/dev/null || { echo "bench: the preview ended at once" >&2; return 1; }
-  ns0=$(date +%s%N) m0=$(ticks "$BENCH_PID" "$BENCH_PID") p0=$(ticks "$BENCH_PID")
-  sleep "$IDLE_SECONDS"
-  ns1=$(date +%s%N) m1=$(ticks "$BENCH_PID" "$BENCH_PID") p1=$(ticks "$BENCH_PID")
-  record "preview main=$((m1 - m0)) process=$((p1 - p0)) seconds=$(((ns1 - ns0) / 1000000))e-3" \
-    "hz=$(getconf CLK_TCK)"
-  thread_ticks "$BENCH_PID" >"$RUN_DIR/threads.txt"
-  session_restart_wineserver
-  session_wait_pid "$BENCH_PID" 10
-  session_wait_pid "$ppid" 10
+  idle_measure "$ppid" preview
 }
 
 # startup_rounds: process start to first flip, the two programs alternated. A 1x1 window of

@@ -58,7 +58,9 @@ std::recursive_mutex& Lock() {
     return *m;
 }
 
-bool Journaling() { return S().journaling; }
+bool Journaling() {
+    return S().journaling;
+}
 
 void Record(const char* fmt, ...) {
     if (!S().journaling) return;
@@ -278,11 +280,13 @@ uint32_t PixelBuffer::FromColor(COLORREF c) const {
 namespace {
 template <int Bytes> uint32_t Load(const uint8_t* p) {
     uint32_t v = 0;
-    for (int i = 0; i < Bytes; ++i) v |= (uint32_t)p[i] << (8 * i);
+    for (int i = 0; i < Bytes; ++i)
+        v |= (uint32_t)p[i] << (8 * i);
     return v;
 }
 template <int Bytes> void Store(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < Bytes; ++i) p[i] = (uint8_t)(v >> (8 * i));
+    for (int i = 0; i < Bytes; ++i)
+        p[i] = (uint8_t)(v >> (8 * i));
 }
 template <int Bytes>
 void CopyKeyed(uint8_t* d, const uint8_t* s, int count, uint32_t low, uint32_t high) {
@@ -318,7 +322,8 @@ void PixelBuffer::FillSpan(int x, int y, int count, uint32_t v) {
     Write(x, y, v);
     uint8_t* p = At(x, y);
     bool alike = true; // every byte of the pixel the same: black above all
-    for (size_t i = 1; i < bytes; ++i) alike = alike && p[i] == p[0];
+    for (size_t i = 1; i < bytes; ++i)
+        alike = alike && p[i] == p[0];
     if (alike) {
         memset(p, p[0], total);
         return;
@@ -341,10 +346,18 @@ void PixelBuffer::CopySpan(int x, int y, const PixelBuffer& from, int fromX, int
         return;
     }
     switch (bytes) {
-    case 1: CopyKeyed<1>(d, s, count, low, high); break;
-    case 2: CopyKeyedWords<uint16_t>(d, s, count, low, high); break;
-    case 3: CopyKeyed<3>(d, s, count, low, high); break;
-    default: CopyKeyedWords<uint32_t>(d, s, count, low, high); break;
+    case 1:
+        CopyKeyed<1>(d, s, count, low, high);
+        break;
+    case 2:
+        CopyKeyedWords<uint16_t>(d, s, count, low, high);
+        break;
+    case 3:
+        CopyKeyed<3>(d, s, count, low, high);
+        break;
+    default:
+        CopyKeyedWords<uint32_t>(d, s, count, low, high);
+        break;
     }
 }
 

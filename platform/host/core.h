@@ -110,12 +110,14 @@ struct PixelBuffer {
 
     // Spans of one row, for the blits: `count` pixels from (x, y).
     uint8_t* At(int x, int y) { return &bits[(size_t)y * pitch + (size_t)x * (bpp / 8)]; }
-    const uint8_t* At(int x, int y) const { return &bits[(size_t)y * pitch + (size_t)x * (bpp / 8)]; }
+    const uint8_t* At(int x, int y) const {
+        return &bits[(size_t)y * pitch + (size_t)x * (bpp / 8)];
+    }
     void FillSpan(int x, int y, int count, uint32_t value);
     // Copies a span of `from` (same depth) here, leaving out values in [keyLow, keyHigh]
     // when keyed.
-    void CopySpan(int x, int y, const PixelBuffer& from, int fromX, int fromY, int count, bool keyed,
-                  uint32_t keyLow, uint32_t keyHigh);
+    void CopySpan(int x, int y, const PixelBuffer& from, int fromX, int fromY, int count,
+                  bool keyed, uint32_t keyLow, uint32_t keyHigh);
 };
 
 // A device context. Which module makes it says what it draws on: a window's paint DC (no

@@ -679,7 +679,8 @@ HRESULT Surface::Blt(LPRECT dest, LPDIRECTDRAWSURFACE srcIface, LPRECT srcRect, 
 
     if (flags & DDBLT_COLORFILL) {
         if (!fx || fx->dwSize != sizeof(DDBLTFX) || src) return DDERR_INVALIDPARAMS;
-        for (int y = y0; y < y1; ++y) buf->FillSpan(x0, y, x1 - x0, fx->dwFillColor);
+        for (int y = y0; y < y1; ++y)
+            buf->FillSpan(x0, y, x1 - x0, fx->dwFillColor);
         return DD_OK;
     }
     if (!src) return DDERR_INVALIDPARAMS;
@@ -709,8 +710,8 @@ HRESULT Surface::BltFast(DWORD x, DWORD y, LPDIRECTDRAWSURFACE srcIface, LPRECT 
                          DWORD trans) {
     Guard g(host::Lock());
     if (Journaling())
-        Record("IDirectDrawSurface::BltFast(%u, %u, %s, %s, %#x)", x, y,
-               SurfName(srcIface).c_str(), RectText(srcRect).c_str(), trans);
+        Record("IDirectDrawSurface::BltFast(%u, %u, %s, %s, %#x)", x, y, SurfName(srcIface).c_str(),
+               RectText(srcRect).c_str(), trans);
     if (Orphan("IDirectDrawSurface::BltFast")) return DDERR_SURFACELOST;
     HRESULT hr;
     if (FailingHr("IDirectDrawSurface::BltFast", &hr)) return hr;

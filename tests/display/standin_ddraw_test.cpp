@@ -581,8 +581,9 @@ TEST_F(StandInDDraw, FillsAndKeyedBlitsWriteWholePixelsAtEveryDepth) {
         int bpp;
         uint32_t fill;
         uint32_t key;
-    } cases[] = {{8, 0xA5, 0xFF}, {16, 0x07E0, 0xFFFF}, {16, 0, 0x1234}, {24, 0x123456, 0xFFFFFF},
-                 {24, 0x777777, 0}, {32, 0x00FF8001, 0xFFFFFF}, {32, 0xFFFFFFFF, 0}};
+    } cases[] = {{8, 0xA5, 0xFF},          {16, 0x07E0, 0xFFFF}, {16, 0, 0x1234},
+                 {24, 0x123456, 0xFFFFFF}, {24, 0x777777, 0},    {32, 0x00FF8001, 0xFFFFFF},
+                 {32, 0xFFFFFFFF, 0}};
     for (const Case& c : cases) {
         host::Reset();
         host::SetDesktop(1024, 768, c.bpp);
@@ -591,7 +592,8 @@ TEST_F(StandInDDraw, FillsAndKeyedBlitsWriteWholePixelsAtEveryDepth) {
         IDirectDrawSurface* src = Offscreen(dd, 4, 1);
         const uint32_t mask = c.bpp == 32 ? 0xFFFFFFFFu : (1u << c.bpp) - 1;
         for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 16; ++x) host::WriteSurfacePixel(dst, x, y, (uint32_t)(x + 16 * y) & mask);
+            for (int x = 0; x < 16; ++x)
+                host::WriteSurfacePixel(dst, x, y, (uint32_t)(x + 16 * y) & mask);
         DDBLTFX fx;
         memset(&fx, 0, sizeof fx);
         fx.dwSize = sizeof fx;

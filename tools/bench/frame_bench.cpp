@@ -38,7 +38,8 @@ void StartSaver(int bpp) {
     g_DDraw.~CDDraw();
     new (&g_DDraw) CDDraw();
     host::Reset();
-    for (ImageSlot& slot : ImageSlots) slot = ImageSlot{};
+    for (ImageSlot& slot : ImageSlots)
+        slot = ImageSlot{};
     memset(KeyStates, 0, sizeof KeyStates);
     memset(Sprites, 0, sizeof Sprites);
     firstMouseX = firstMouseY = 0;
@@ -64,7 +65,8 @@ void BM_SceneFrame(benchmark::State& state) {
 void BM_ScaledFrame(benchmark::State& state) {
     StartSaver((int)state.range(0));
     std::vector<Sprite> sprites((size_t)state.range(1));
-    for (size_t i = 0; i < sprites.size(); ++i) sprites[i] = Sprites[i % SpriteCount];
+    for (size_t i = 0; i < sprites.size(); ++i)
+        sprites[i] = Sprites[i % SpriteCount];
     for (auto _ : state) {
         g_DDraw.ClearBackBuffer(0);
         for (Sprite& s : sprites) {
@@ -94,7 +96,8 @@ template <class Pixel> struct HandScreen {
         for (int y = 0; y < kFace; ++y)
             for (int x = 0; x < kFace; ++x) {
                 int dx = 2 * x - kFace + 1, dy = 2 * y - kFace + 1;
-                if (dx * dx + dy * dy > (kFace - 2) * (kFace - 2)) face[(size_t)y * kFace + x] = key;
+                if (dx * dx + dy * dy > (kFace - 2) * (kFace - 2))
+                    face[(size_t)y * kFace + x] = key;
             }
     }
     Pixel* Back() { return buffers[backIndex].data(); }
@@ -122,7 +125,8 @@ template <class Pixel> void HandLoop(benchmark::State& state, size_t n) {
     HandScreen<Pixel> screen;
     StartSaver(sizeof(Pixel) * 8); // the same sprite start as the saver's
     std::vector<Sprite> sprites(n);
-    for (size_t i = 0; i < n; ++i) sprites[i] = Sprites[i % SpriteCount];
+    for (size_t i = 0; i < n; ++i)
+        sprites[i] = Sprites[i % SpriteCount];
     for (auto _ : state) {
         screen.Clear();
         for (Sprite& s : sprites) {
@@ -152,7 +156,8 @@ void BM_HandScaled(benchmark::State& state) {
 
 void Scales(benchmark::internal::Benchmark* b) {
     for (int bpp : {16, 32})
-        for (int n : {64, 256, 1024, 4096}) b->Args({bpp, n});
+        for (int n : {64, 256, 1024, 4096})
+            b->Args({bpp, n});
 }
 
 __attribute__((noinline)) void ProductFrames(int n) {

@@ -45,7 +45,8 @@ TEST_F(TraceFlipsRun, EveryFlipGetsTheCounterReadAfterIt) {
     ASSERT_EQ(WriteFlipTrace(path), 1);
     std::ifstream in(path);
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     remove(path);
     // The stand-in's counter: a microsecond a count on the virtual clock.
     EXPECT_EQ(lines, (std::vector<std::string>{"frequency 1000000", "50000", "100000", "150000",
