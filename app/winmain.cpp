@@ -1,4 +1,5 @@
 // Entry point: the start-up sequence, the fixed-interval frame loop and one frame's pump.
+#include "app/fliptrace.h"
 #include "app/framework.h"
 #include "app/shell.h"
 #include "d3d/cd3d.h"
@@ -81,6 +82,9 @@ int RunFrame() {
     }
     if (AppState.cursorPollOn) PollCursor();
     if (AppState.frameProc) AppState.frameProc();
-    if (!g_DDraw.paused && !AppState.movieShown) g_DDraw.Present();
+    if (!g_DDraw.paused && !AppState.movieShown) {
+        g_DDraw.Present();
+        TraceFlip(); // benchmark builds only
+    }
     return 1;
 }

@@ -11,12 +11,16 @@ set(SAVER_WINDOW_WIDTH 640 CACHE STRING "Main window width")
 set(SAVER_WINDOW_HEIGHT 480 CACHE STRING "Main window height")
 set(SAVER_RENDER_QUALITY_3D -1 CACHE STRING "-1 no 3D; 0 wireframe, 1 flat, 2 Gouraud")
 set(SAVER_TEXTURE_FILTER_3D 0 CACHE STRING "1 linear texture filtering")
+# Not a setting of the saver: a build for the pacing benchmark (tools/bench.sh) that keeps the
+# QueryPerformanceCounter value of every flip and writes them to SAVER_TRACE_FLIPS_FILE at exit.
+set(SAVER_TRACE_FLIPS 0 CACHE STRING "1: record a timestamp per flip (benchmark builds only)")
+set(SAVER_TRACE_FLIPS_FILE "saver-flips.txt" CACHE STRING "Where the flip timestamps go")
 
 set(SAVER_SETTING_NAMES
   SAVER_ICON_NAME SAVER_FORCE_16BIT SAVER_NO_MODE_TOGGLE SAVER_USE_MODEX SAVER_SCREENSAVER_MODE
   SAVER_PREVIEW_BITMAP_NAME SAVER_START_FULLSCREEN SAVER_WINDOW_WIDTH SAVER_WINDOW_HEIGHT
-  SAVER_RENDER_QUALITY_3D SAVER_TEXTURE_FILTER_3D)
-set(SAVER_STRING_SETTINGS SAVER_ICON_NAME SAVER_PREVIEW_BITMAP_NAME)
+  SAVER_RENDER_QUALITY_3D SAVER_TEXTURE_FILTER_3D SAVER_TRACE_FLIPS SAVER_TRACE_FLIPS_FILE)
+set(SAVER_STRING_SETTINGS SAVER_ICON_NAME SAVER_PREVIEW_BITMAP_NAME SAVER_TRACE_FLIPS_FILE)
 
 # saver_settings_definitions(<out-var> [NAME=VALUE ...])
 # Compile definitions for every setting: the cache value unless overridden in the arguments.

@@ -42,6 +42,8 @@ saver_add_windows_program(saver)
 saver_add_windows_program(saver_modex SETTINGS SAVER_USE_MODEX=1)
 saver_add_windows_program(saver_preview_bitmap SETTINGS SAVER_PREVIEW_BITMAP_NAME=TEST1)
 saver_add_windows_program(saver_3d SETTINGS SAVER_RENDER_QUALITY_3D=1)
+# The pacing benchmark's build: a timestamp per flip, written to a file at exit.
+saver_add_windows_program(saver_trace SETTINGS SAVER_TRACE_FLIPS=1)
 
 # Small Windows helpers of the end-to-end checks (GUI programs: no console window under Wine).
 file(GLOB SAVER_E2E_HELPERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/e2e/*.c ${CMAKE_SOURCE_DIR}/e2e/*.cpp)
@@ -72,3 +74,5 @@ endfunction()
 
 saver_add_sound_test_program(modstream ${CMAKE_SOURCE_DIR}/sound/module.cpp)
 saver_add_sound_test_program(mcimovie ${CMAKE_SOURCE_DIR}/sound/mci.cpp ${CMAKE_SOURCE_DIR}/sound/module.cpp)
+# The benchmark's reference program does the saver's frame by hand through the same interfaces.
+target_link_libraries(e2e_reference PRIVATE ddraw dsound dxguid winmm)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -27,6 +28,7 @@ struct Scheduled {
 
 struct State {
     std::vector<std::string> journal;
+    std::atomic<bool> journaling{true}; // read by Record before it takes the lock
     std::vector<Fault> faults;
     DWORD now = 0;
     std::vector<Scheduled> scheduled;
@@ -65,7 +67,12 @@ FILE* journalEcho = nullptr;
 unsigned CurrentThreadSerial() { return currentThreadSerial; }
 void SetCurrentThreadSerial(unsigned serial) { currentThreadSerial = serial; }
 
+bool Journaling() {
+    return S().journaling;
+}
+
 void Record(const char* fmt, ...) {
+    if (!S().journaling) return;
     char buf[1024];
     int used = 0;
     if (currentThreadSerial) used = snprintf(buf, sizeof buf, "thread#%u: ", currentThreadSerial);
@@ -303,6 +310,90 @@ uint32_t PixelBuffer::FromColor(COLORREF c) const {
     }
 }
 
+namespace {
+template <int Bytes> uint32_t Load(const uint8_t* p) {
+    uint32_t v = 0;
+    for (int i = 0; i < Bytes; ++i)
+        v |= (uint32_t)p[i] << (8 * i);
+    return v;
+}
+template <int Bytes> void Store(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < Bytes; ++i)
+        p[i] = (uint8_t)(v >> (8 * i));
+}
+template <int Bytes>
+void CopyKeyed(uint8_t* d, const uint8_t* s, int count, uint32_t low, uint32_t high) {
+    for (int i = 0; i < count; ++i, d += Bytes, s += Bytes) {
+        uint32_t v = Load<Bytes>(s);
+        if (v < low || v > high) Store<Bytes>(d, v);
+    }
+}
+// Pixels stored little-endian are the host's own words: whole-word loads and stores.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixel words are little-endian");
+template <class Word>
+void CopyKeyedWords(uint8_t* d, const uint8_t* s, int count, uint32_t low, uint32_t high) {
+    if (low == high) { // the usual one-colour key
+        for (int i = 0; i < count; ++i) {
+            Word v;
+            memcpy(&v, s + i * sizeof(Word), sizeof v);
+            if (v != low) memcpy(d + i * sizeof(Word), &v, sizeof v);
+        }
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        Word v;
+        memcpy(&v, s + i * sizeof(Word), sizeof v);
+        if (v < low || v > high) memcpy(d + i * sizeof(Word), &v, sizeof v);
+    }
+}
+} // namespace
+
+// The first pixel written, then copied onwards in doubling runs: as Write in every pixel.
+void PixelBuffer::FillSpan(int x, int y, int count, uint32_t v) {
+    if (count <= 0) return;
+    size_t bytes = (size_t)(bpp / 8), total = bytes * (size_t)count, done = bytes;
+    Write(x, y, v);
+    uint8_t* p = At(x, y);
+    bool alike = true; // every byte of the pixel the same: black above all
+    for (size_t i = 1; i < bytes; ++i)
+        alike = alike && p[i] == p[0];
+    if (alike) {
+        memset(p, p[0], total);
+        return;
+    }
+    while (done < total) {
+        size_t n = std::min(done, total - done);
+        memcpy(p + done, p, n);
+        done += n;
+    }
+}
+
+void PixelBuffer::CopySpan(int x, int y, const PixelBuffer& from, int fromX, int fromY, int count,
+                           bool keyed, uint32_t low, uint32_t high) {
+    if (count <= 0) return;
+    uint8_t* d = At(x, y);
+    const uint8_t* s = from.At(fromX, fromY);
+    int bytes = bpp / 8;
+    if (!keyed) {
+        memmove(d, s, (size_t)bytes * (size_t)count);
+        return;
+    }
+    switch (bytes) {
+    case 1:
+        CopyKeyed<1>(d, s, count, low, high);
+        break;
+    case 2:
+        CopyKeyedWords<uint16_t>(d, s, count, low, high);
+        break;
+    case 3:
+        CopyKeyed<3>(d, s, count, low, high);
+        break;
+    default:
+        CopyKeyedWords<uint32_t>(d, s, count, low, high);
+        break;
+    }
+}
+
 void PixelBuffer::Fill(uint32_t v) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) Write(x, y, v);
@@ -315,6 +406,7 @@ void Reset() {
     for (auto& fn : ResetHooks()) fn();
     State& s = S();
     s.journal.clear();
+    s.journaling = true;
     s.faults.clear();
     s.now = 0;
     s.scheduled.clear();
@@ -331,6 +423,10 @@ void Reset() {
 std::vector<std::string> Journal() {
     std::lock_guard<HostMutex> g(Lock());
     return S().journal;
+}
+void SetJournaling(bool on) {
+    std::lock_guard<HostMutex> g(Lock());
+    S().journaling = on;
 }
 void ClearJournal() {
     std::lock_guard<HostMutex> g(Lock());

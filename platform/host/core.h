@@ -70,6 +70,9 @@ class HostMutex {
 // One lock for the stand-in's shared state; threads of the product may call in.
 HostMutex& Lock();
 
+// Whether calls are recorded (host::SetJournaling); callers may skip building costly
+// arguments when not.
+bool Journaling();
 // Appends one line to the journal, printf-style, e.g. "IDirectDraw::Flip(0x0, 0x1)". A line
 // made on a thread that CreateThread started begins with that thread's name ("thread#1: ").
 void Record(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -166,6 +169,17 @@ struct PixelBuffer {
     COLORREF GetColor(int x, int y) const { return ToColor(Read(x, y)); }
     void SetColor(int x, int y, COLORREF c) { Write(x, y, FromColor(c)); }
     void Fill(uint32_t value);
+
+    // Spans of one row, for the blits: `count` pixels from (x, y).
+    uint8_t* At(int x, int y) { return &bits[(size_t)y * pitch + (size_t)x * (bpp / 8)]; }
+    const uint8_t* At(int x, int y) const {
+        return &bits[(size_t)y * pitch + (size_t)x * (bpp / 8)];
+    }
+    void FillSpan(int x, int y, int count, uint32_t value);
+    // Copies a span of `from` (same depth) here, leaving out values in [keyLow, keyHigh]
+    // when keyed.
+    void CopySpan(int x, int y, const PixelBuffer& from, int fromX, int fromY, int count,
+                  bool keyed, uint32_t keyLow, uint32_t keyHigh);
 };
 
 // A device context. Which module makes it says what it draws on: a window's paint DC (no

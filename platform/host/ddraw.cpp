@@ -8,6 +8,7 @@
 #include "platform/host/user32_model.h"
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -726,14 +727,16 @@ HRESULT Surface::DeleteAttachedSurface(DWORD flags, LPDIRECTDRAWSURFACE iface) {
 HRESULT Surface::Blt(LPRECT dest, LPDIRECTDRAWSURFACE srcIface, LPRECT srcRect, DWORD flags,
                      LPDDBLTFX fx) {
     Guard g(host::Lock());
-    std::string fxText = "0";
-    if (fx) {
-        char buf[32];
-        snprintf(buf, sizeof buf, "{fill %#x}", fx->dwFillColor);
-        fxText = (flags & DDBLT_COLORFILL) ? buf : "fx";
+    if (Journaling()) {
+        std::string fxText = "0";
+        if (fx) {
+            char buf[32];
+            snprintf(buf, sizeof buf, "{fill %#x}", fx->dwFillColor);
+            fxText = (flags & DDBLT_COLORFILL) ? buf : "fx";
+        }
+        Record("IDirectDrawSurface::Blt(%s, %s, %s, %#x, %s)", RectText(dest).c_str(),
+               SurfName(srcIface).c_str(), RectText(srcRect).c_str(), flags, fxText.c_str());
     }
-    Record("IDirectDrawSurface::Blt(%s, %s, %s, %#x, %s)", RectText(dest).c_str(),
-           SurfName(srcIface).c_str(), RectText(srcRect).c_str(), flags, fxText.c_str());
     if (Orphan("IDirectDrawSurface::Blt")) return DDERR_SURFACELOST;
     HRESULT hr;
     if (FailingHr("IDirectDrawSurface::Blt", &hr)) return hr;
@@ -770,8 +773,7 @@ HRESULT Surface::Blt(LPRECT dest, LPDIRECTDRAWSURFACE srcIface, LPRECT srcRect, 
     if (flags & DDBLT_COLORFILL) {
         if (!fx || fx->dwSize != sizeof(DDBLTFX) || src) return DDERR_INVALIDPARAMS;
         for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                buf->Write(x, y, fx->dwFillColor);
+            buf->FillSpan(x0, y, x1 - x0, fx->dwFillColor);
         return DD_OK;
     }
     if (!src) return DDERR_INVALIDPARAMS;
@@ -800,8 +802,9 @@ HRESULT Surface::Blt(LPRECT dest, LPDIRECTDRAWSURFACE srcIface, LPRECT srcRect, 
 HRESULT Surface::BltFast(DWORD x, DWORD y, LPDIRECTDRAWSURFACE srcIface, LPRECT srcRect,
                          DWORD trans) {
     Guard g(host::Lock());
-    Record("IDirectDrawSurface::BltFast(%u, %u, %s, %s, %#x)", x, y, SurfName(srcIface).c_str(),
-           RectText(srcRect).c_str(), trans);
+    if (Journaling())
+        Record("IDirectDrawSurface::BltFast(%u, %u, %s, %s, %#x)", x, y, SurfName(srcIface).c_str(),
+               RectText(srcRect).c_str(), trans);
     if (Orphan("IDirectDrawSurface::BltFast")) return DDERR_SURFACELOST;
     HRESULT hr;
     if (FailingHr("IDirectDrawSurface::BltFast", &hr)) return hr;
@@ -825,23 +828,19 @@ HRESULT Surface::BltFast(DWORD x, DWORD y, LPDIRECTDRAWSURFACE srcIface, LPRECT 
     if (src->buf->bpp != buf->bpp) return DDERR_INVALIDPIXELFORMAT;
 
     bool keyed = (trans & DDBLTFAST_SRCCOLORKEY) && src->hasSrcKey;
-    PixelBuffer copy = src == this ? *buf : PixelBuffer(0, 0, 8);
-    const PixelBuffer& from = src == this ? copy : *src->buf;
-    for (long long row = 0; row < h; ++row) {
-        for (long long col = 0; col < w; ++col) {
-            uint32_t v = from.Read((int)(sr.left + col), (int)(sr.top + row));
-            if (keyed && v >= src->srcKey.dwColorSpaceLowValue &&
-                v <= src->srcKey.dwColorSpaceHighValue)
-                continue;
-            buf->Write((int)(x + col), (int)(y + row), v);
-        }
-    }
+    // A copy within one surface reads the pixels as they were before it.
+    std::unique_ptr<PixelBuffer> copy;
+    if (src == this) copy = std::make_unique<PixelBuffer>(*buf);
+    const PixelBuffer& from = copy ? *copy : *src->buf;
+    for (long long row = 0; row < h; ++row)
+        buf->CopySpan((int)x, (int)(y + row), from, sr.left, (int)(sr.top + row), (int)w, keyed,
+                      src->srcKey.dwColorSpaceLowValue, src->srcKey.dwColorSpaceHighValue);
     return DD_OK;
 }
 
 HRESULT Surface::Flip(LPDIRECTDRAWSURFACE target, DWORD flags) {
     Guard g(host::Lock());
-    Record("IDirectDrawSurface::Flip(%s, %#x)", SurfName(target).c_str(), flags);
+    if (Journaling()) Record("IDirectDrawSurface::Flip(%s, %#x)", SurfName(target).c_str(), flags);
     if (Orphan("IDirectDrawSurface::Flip")) return DDERR_SURFACELOST;
     HRESULT hr;
     if (FailingHr("IDirectDrawSurface::Flip", &hr)) return hr;

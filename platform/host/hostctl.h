@@ -35,6 +35,8 @@ std::vector<std::string> ThreadJournal(unsigned serial);
 void EchoJournal(FILE* out);
 // A line of the test's own (a fake's call, say) in the journal, in order with the rest.
 void Note(const std::string& line);
+// Off: calls are no longer recorded (benchmarks); Reset turns it on again.
+void SetJournaling(bool on);
 // Lines that start with `prefix`, in order.
 std::vector<std::string> JournalWith(const std::string& prefix);
 // Index of the first line starting with `prefix` at or after `from`; -1 when none.

@@ -102,6 +102,18 @@ void WINAPI Sleep(DWORD ms) {
     Advance(ms);
 }
 
+BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count) {
+    Record("QueryPerformanceCounter()");
+    count->QuadPart = (LONGLONG)Now() * 1000;
+    return TRUE;
+}
+
+BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
+    Record("QueryPerformanceFrequency()");
+    frequency->QuadPart = 1000000;
+    return TRUE;
+}
+
 HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
     Record("GetModuleHandleA(%s)", name ? name : "0");
     if (name) return nullptr;

@@ -15,6 +15,9 @@
 
 void WINAPI OutputDebugStringA(LPCSTR text);
 void WINAPI Sleep(DWORD ms);
+// The counter runs on the virtual clock, one count a microsecond.
+BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count);
+BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 HMODULE WINAPI GetModuleHandleA(LPCSTR name);
 HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes);
 HGLOBAL WINAPI GlobalFree(HGLOBAL mem);

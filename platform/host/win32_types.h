@@ -41,6 +41,11 @@ typedef const char* LPCSTR;
 typedef DWORD* LPDWORD;
 typedef BYTE* LPBYTE;
 typedef LONG* LPLONG;
+typedef int64_t LONGLONG;
+// Only the 64-bit view: nothing here reads the two halves.
+struct LARGE_INTEGER {
+    LONGLONG QuadPart;
+};
 
 #ifndef TRUE
 #define TRUE 1

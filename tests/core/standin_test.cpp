@@ -28,6 +28,20 @@ TEST_F(StandInCore, ClockWrapsAtTwoToTheThirtyTwo) {
     EXPECT_EQ(timeGetTime(), 0x20u);
 }
 
+TEST_F(StandInCore, JournalingOffRecordsNothingUntilReset) {
+    Sleep(1);
+    host::SetJournaling(false);
+    Sleep(2);
+    LARGE_INTEGER count;
+    QueryPerformanceCounter(&count);
+    EXPECT_EQ(host::Journal(), (std::vector<std::string>{"Sleep(1)"}));
+    EXPECT_EQ(host::Time(), 3u) << "the calls still happen";
+    EXPECT_EQ(count.QuadPart, 3000) << "a microsecond a count";
+    host::Reset();
+    Sleep(4);
+    EXPECT_EQ(host::Journal(), (std::vector<std::string>{"Sleep(4)"}));
+}
+
 TEST_F(StandInCore, RandFollowsTheWindowsRuntimeSequence) {
     // Seed 1, x = x * 214013 + 2531011, result bits 16..30.
     EXPECT_EQ(rand(), 41);

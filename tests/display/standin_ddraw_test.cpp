@@ -696,3 +696,59 @@ TEST_F(StandInDDrawWindowed, AClippedBltStretchesIntoTheWindowsClientAreaOnly) {
 }
 
 } // namespace
+
+namespace {
+
+// Colour fills and keyed fast blits at every depth, with pixel values whose bytes differ and
+// values whose bytes are alike: the rectangle takes the value, nothing around it changes.
+TEST_F(StandInDDraw, FillsAndKeyedBlitsWriteWholePixelsAtEveryDepth) {
+    struct Case {
+        int bpp;
+        uint32_t fill;
+        uint32_t key;
+    } cases[] = {{8, 0xA5, 0xFF},          {16, 0x07E0, 0xFFFF}, {16, 0, 0x1234},
+                 {24, 0x123456, 0xFFFFFF}, {24, 0x777777, 0},    {32, 0x00FF8001, 0xFFFFFF},
+                 {32, 0xFFFFFFFF, 0}};
+    for (const Case& c : cases) {
+        host::Reset();
+        host::SetDesktop(1024, 768, c.bpp);
+        IDirectDraw* dd = MakeNormal();
+        IDirectDrawSurface* dst = Offscreen(dd, 16, 8);
+        IDirectDrawSurface* src = Offscreen(dd, 4, 1);
+        const uint32_t mask = c.bpp == 32 ? 0xFFFFFFFFu : (1u << c.bpp) - 1;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x)
+                host::WriteSurfacePixel(dst, x, y, (uint32_t)(x + 16 * y) & mask);
+        DDBLTFX fx;
+        memset(&fx, 0, sizeof fx);
+        fx.dwSize = sizeof fx;
+        fx.dwFillColor = c.fill;
+        RECT r = {3, 2, 12, 5};
+        ASSERT_EQ(dst->Blt(&r, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+        // A source row: key, two colours, key; only the two colours land.
+        const uint32_t a = 0x0102A3 & mask, b = 0xC4 & mask;
+        host::WriteSurfacePixel(src, 0, 0, c.key);
+        host::WriteSurfacePixel(src, 1, 0, a);
+        host::WriteSurfacePixel(src, 2, 0, b);
+        host::WriteSurfacePixel(src, 3, 0, c.key);
+        DDCOLORKEY key = {c.key, c.key};
+        ASSERT_EQ(src->SetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
+        ASSERT_EQ(dst->BltFast(10, 6, src, nullptr, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT), DD_OK);
+
+        host::Image img = host::SurfaceImage(dst);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x) {
+                uint32_t want = (uint32_t)(x + 16 * y) & mask;
+                if (x >= 3 && x < 12 && y >= 2 && y < 5) want = c.fill & mask;
+                if (y == 6 && x == 11) want = a;
+                if (y == 6 && x == 12) want = b;
+                ASSERT_EQ(img.Pixel(x, y), want) << c.bpp << " bits, fill " << std::hex << c.fill
+                                                 << ", at " << std::dec << x << "," << y;
+            }
+        src->Release();
+        dst->Release();
+        dd->Release();
+    }
+}
+
+} // namespace

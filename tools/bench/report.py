@@ -1,0 +1,476 @@
+#!/usr/bin/env python3
+"""The table of tools/bench.sh, from the raw results in its output folder.
+
+Usage: report.py OUT-DIR
+Reads OUT-DIR/results.txt (one measurement a line, written by tools/bench.sh), the flip files
+of the runs, host-benchmark.json and the callgrind annotations; prints Markdown and draws
+OUT-DIR/frame-intervals.png with gnuplot.
+"""
+import json
+import math
+import os
+import re
+import statistics
+import subprocess
+import sys
+
+FRAME_MS = 50.0
+WARMUP_FRAMES = 100  # the first 5 s after the window shows, as the CPU runs' warm-up
+TARGETS = {"cpu": 1.05, "startup": 1.2, "host": 1.25, "idle_pct": 0.1, "p99_ms": 2.0, "mean_ms": 0.05}
+
+
+def parse_results(path):
+    rows = []
+    with open(path) as f:
+        for line in f:
+            parts = line.split()
+            if not parts:
+                continue
+            row = {"kind": parts[0]}
+            for p in parts[1:]:
+                k, _, v = p.partition("=")
+                row[k] = v
+            rows.append(row)
+    return rows
+
+
+def num(v):
+    return float(v)
+
+
+def median(xs):
+    return statistics.median(xs) if xs else float("nan")
+
+
+def spread(xs):
+    return (min(xs), max(xs)) if xs else (float("nan"), float("nan"))
+
+
+def fmt(x, digits=2):
+    if x is None or (isinstance(x, float) and math.isnan(x)):
+        return "n/a"
+    return f"{x:.{digits}f}"
+
+
+def verdict(ok):
+    return "met" if ok else "**missed**"
+
+
+def read_flips(path):
+    """Flip times in milliseconds from a flips file ("frequency N", then one count a line)."""
+    with open(path) as f:
+        lines = f.read().split()
+    if len(lines) < 2 or lines[0] != "frequency":
+        return None, []
+    freq = int(lines[1])
+    return freq, [int(c) * 1000.0 / freq for c in lines[2:]]
+
+
+def flips_file(run_dir):
+    for name in ("saver-flips.txt", "flips.txt"):
+        p = os.path.join(run_dir, name)
+        if os.path.exists(p):
+            return p
+    return None
+
+
+# ---- CPU, memory ----
+
+def cpu_section(rows, out):
+    cpu = [r for r in rows if r["kind"] == "cpu"]
+    print("## CPU under Wine (share of one core over a steady run)\n")
+    print("Whole process, and the main thread alone (the thread that runs every frame; the others are "
+          "Wine's, such as DirectSound's mixer).\n")
+    print("| renderer | bits | saver % | reference % | ratio (median) | ratio spread | main: saver % | main: reference % "
+          "| main ratio (median) | main ratio spread | rounds | target ≤1.05× |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|")
+    summary = {}
+    for renderer in ("gdi", "gl"):
+        for bpp in ("32", "16"):
+            sel = [r for r in cpu if r["renderer"] == renderer and r["bpp"] == bpp]
+            if not sel:
+                continue
+            pct, main = {}, {}
+            for r in sel:
+                scale = 100.0 / num(r["hz"]) / num(r["seconds"])
+                pct.setdefault(r["program"], {})[r["round"]] = num(r["ticks"]) * scale
+                main.setdefault(r["program"], {})[r["round"]] = num(r.get("main", "nan")) * scale
+            def ratios_of(table):
+                a, b = table.get("saver", {}), table.get("reference", {})
+                return [a[k] / b[k] for k in a if k in b and b[k] > 0]
+            ratios, mratios = ratios_of(pct), ratios_of(main)
+            lo, hi = spread(ratios)
+            mlo, mhi = spread(mratios)
+            m, mm = median(ratios), median(mratios)
+            summary[(renderer, bpp)] = (m, mm)
+            target = verdict(m <= TARGETS["cpu"]) if renderer == "gdi" else "reported"
+            print(f"| {renderer} | {bpp} | {fmt(median(list(pct.get('saver', {}).values())))} "
+                  f"| {fmt(median(list(pct.get('reference', {}).values())))} | {fmt(m)}× | {fmt(lo)}–{fmt(hi)} "
+                  f"| {fmt(median(list(main.get('saver', {}).values())))} | {fmt(median(list(main.get('reference', {}).values())))} "
+                  f"| {fmt(mm)}× | {fmt(mlo)}–{fmt(mhi)} | {len(ratios)} | {target} |")
+    print()
+    print("The wineserver's share while each program ran (work done on its behalf, outside its process):\n")
+    print("| renderer | bits | saver: wineserver % | reference: wineserver % |")
+    print("|---|---|---|---|")
+    for renderer in ("gdi", "gl"):
+        for bpp in ("32", "16"):
+            sel = [r for r in cpu if r["renderer"] == renderer and r["bpp"] == bpp]
+            if not sel:
+                continue
+            w = {}
+            for r in sel:
+                w.setdefault(r["program"], []).append(num(r["wineserver"]) / num(r["hz"]) / num(r["seconds"]) * 100.0)
+            print(f"| {renderer} | {bpp} | {fmt(median(w.get('saver', [])))} | {fmt(median(w.get('reference', [])))} |")
+    print()
+
+    print("## Memory under Wine (at the end of each steady GDI run)\n")
+    print("| bits | saver peak RSS MB | reference peak RSS MB | ratio | saver fds | reference fds | saver threads | reference threads |")
+    print("|---|---|---|---|---|---|---|---|")
+    for bpp in ("32", "16"):
+        sel = [r for r in cpu if r["renderer"] == "gdi" and r["bpp"] == bpp]
+        if not sel:
+            continue
+        by = {}
+        for r in sel:
+            by.setdefault(r["program"], []).append(r)
+        def m(prog, key):
+            return median([num(r[key]) for r in by.get(prog, []) if r.get(key)])
+        rs, rr = m("saver", "rss_kb") / 1024, m("reference", "rss_kb") / 1024
+        print(f"| {bpp} | {fmt(rs, 1)} | {fmt(rr, 1)} | {fmt(rs / rr if rr else float('nan'))}× | "
+              f"{fmt(m('saver', 'fds'), 0)} | {fmt(m('reference', 'fds'), 0)} | "
+              f"{fmt(m('saver', 'threads'), 0)} | {fmt(m('reference', 'threads'), 0)} |")
+    print()
+    return summary
+
+
+# ---- inactive and preview ----
+
+def idle_section(rows):
+    print("## Inactive and preview under Wine\n")
+    print("| state | main thread % | whole process % | seconds | target |")
+    print("|---|---|---|---|---|")
+    for r in rows:
+        if r["kind"] not in ("inactive", "preview"):
+            continue
+        secs, hz = num(r["seconds"]), num(r["hz"])
+        main = num(r["main"]) / hz / secs * 100.0
+        proc = num(r["process"]) / hz / secs * 100.0
+        if r["kind"] == "inactive":
+            what = f"{r['program']} deactivated (WaitMessage)"
+        else:
+            what = "saver /p preview (GetMessageA)"
+        target = "main <0.1%: " + verdict(main < TARGETS["idle_pct"]) if r.get("program", "saver") == "saver" else "beside the saver"
+        print(f"| {what} | {fmt(main, 3)} | {fmt(proc, 3)} | {fmt(secs, 1)} | {target} |")
+    print()
+
+
+# ---- pacing ----
+
+def steady_stats(times):
+    iv = [b - a for a, b in zip(times, times[1:])]
+    mean = statistics.fmean(iv)
+    sd = statistics.pstdev(iv)
+    dev = sorted(abs(x - FRAME_MS) for x in iv)
+    p99 = dev[min(len(dev) - 1, int(math.ceil(0.99 * len(dev))) - 1)]
+    elapsed = times[-1] - times[0]
+    expected = elapsed / FRAME_MS + 1
+    return {"frames": len(times), "mean": mean, "sd": sd, "p99": p99, "max": dev[-1],
+            "elapsed_s": elapsed / 1000.0, "drift_frames": len(times) - expected}
+
+
+def phase_of(ts, origin):
+    """Where frames sit within the 50 ms grid from `origin`: the median of their offsets, taken
+    around the circle so that 49.9 and 0.1 are neighbours."""
+    offs = sorted(((t - origin) % FRAME_MS) for t in ts)
+    ref = offs[len(offs) // 2]
+    around = [((o - ref + FRAME_MS / 2) % FRAME_MS) - FRAME_MS / 2 for o in offs]
+    return (ref + statistics.median(around)) % FRAME_MS
+
+
+def grid_distance(a, b):
+    d = abs(a - b) % FRAME_MS
+    return min(d, FRAME_MS - d)
+
+
+def stall_stats(times, start, phase):
+    """The stall whose gap comes after frame `start`: the gap, the frames that ran within 10 ms
+    of each other after it, how many frames of the old schedule never ran, and how far the
+    schedule after it lies from the old one."""
+    i = start
+    while i + 1 < len(times) and times[i + 1] - times[i] < 100:
+        i += 1
+    if i + 1 >= len(times):
+        return None, len(times)
+    gap = times[i + 1] - times[i]
+    j = i + 1
+    while j + 1 < len(times) and times[j + 1] - times[j] < 10:
+        j += 1
+    # j: the last frame of the burst; the frames after it are on a schedule again.
+    after = times[j + 1:j + 21]
+    if len(after) < 5:
+        return None, len(times)
+    new_phase = phase_of(after, times[0])
+    old_slots = round((after[0] - times[i]) / FRAME_MS)  # frames the old schedule had there
+    ran = j + 1 - i  # frames that ran after times[i], up to and including after[0]
+    return {"gap": gap, "burst": j - i, "dropped": old_slots - ran,
+            "shift": grid_distance(new_phase, phase), "phase": new_phase}, j + 1
+
+
+def pacing_section(rows, out):
+    print("## Pacing under Wine (traced build, a QueryPerformanceCounter value per flip)\n")
+    runs = [r for r in rows if r["kind"] == "pacing"]
+    if not runs:
+        print("no pacing run\n")
+        return None
+    path = flips_file(runs[0]["dir"])
+    if not path:
+        print("the traced run wrote no flips file\n")
+        return None
+    freq, times = read_flips(path)
+    # The steady part: up to the first stall (an interval above 100 ms).
+    end = 1
+    while end < len(times) and times[end] - times[end - 1] < 100:
+        end += 1
+    steady = times[:end]
+    s = steady_stats(steady)
+    print("| program | frames | mean interval ms | deviation of the mean ms | sd ms | p99 deviation ms | max deviation ms | run s | frames − elapsed/50 ms − 1 |")
+    print("|---|---|---|---|---|---|---|---|---|")
+    def row(name, st, judged):
+        mean_ok = abs(st["mean"] - FRAME_MS) <= TARGETS["mean_ms"]
+        def v(ok):
+            return f" ({verdict(ok)})" if judged else ""
+        print(f"| {name} | {st['frames']} | {fmt(st['mean'], 4)} | {fmt(abs(st['mean'] - FRAME_MS), 4)}{v(mean_ok)} "
+              f"| {fmt(st['sd'], 3)} | {fmt(st['p99'], 3)}{v(st['p99'] <= TARGETS['p99_ms'])} | {fmt(st['max'], 3)} "
+              f"| {fmt(st['elapsed_s'], 1)} | {fmt(st['drift_frames'], 2)}{v(abs(st['drift_frames']) <= 1)} |")
+    row("saver (traced build)", s, True)
+    warm = WARMUP_FRAMES
+    if len(steady) > warm + 10:
+        row(f"saver, after its first {warm} frames", steady_stats(steady[warm:]), True)
+    refs = [r for r in rows if r["kind"] == "pacing_reference"]
+    ref_path = flips_file(refs[0]["dir"]) if refs else None
+    if ref_path:
+        _, ref_times = read_flips(ref_path)
+        if len(ref_times) > warm + 10:
+            row("reference", steady_stats(ref_times), False)
+            row(f"reference, after its first {warm} frames", steady_stats(ref_times[warm:]), False)
+    print(f"\nCounter frequency {freq} Hz. Target: mean within 0.05 ms of 50 ms, p99 deviation within 2 ms, "
+          "no drift (within one frame).\n")
+    phase = phase_of(steady, times[0])
+    print("| stall (SIGSTOP) | gap ms | frames within 10 ms after it | frames dropped | schedule moved by ms | the pacing rule says |")
+    print("|---|---|---|---|---|---|")
+    k = end - 1
+    for label, rule in (("120 ms", "missed frames run back to back, none dropped, the schedule kept"),
+                        ("400 ms", "missed frames dropped: one frame, the next at once, a new schedule")):
+        st, k = stall_stats(times, k, phase)
+        if not st:
+            print(f"| {label} | n/a | | | | {rule} |")
+            continue
+        print(f"| {label} | {fmt(st['gap'], 1)} | {st['burst']} | {st['dropped']} | {fmt(st['shift'], 1)} | {rule} |")
+        phase = st["phase"]  # a later stall is measured against the schedule in force
+    print()
+    # The plot's data: frame number, interval.
+    dat = os.path.join(out, "frame-intervals.dat")
+    with open(dat, "w") as f:
+        for n, (a, b) in enumerate(zip(times, times[1:]), start=1):
+            f.write(f"{n} {b - a:.4f}\n")
+    plot(out, dat, end - 1)
+    return s
+
+
+def plot(out, dat, steady_last):
+    png = os.path.join(out, "frame-intervals.png")
+    script = f"""
+set terminal pngcairo size 900,600 font ",10"
+set output '{png}'
+set multiplot layout 2,1
+set title 'Intervals between flips under Wine: the steady part (frames 1-{steady_last})'
+set xlabel 'frame'
+set ylabel 'ms'
+set yrange [45:55]
+set grid
+plot '{dat}' every ::0::{steady_last - 1} using 1:2 with points pt 7 ps 0.3 title 'interval', 50 with lines lw 2 title '50 ms'
+set title 'The whole run, with the 120 ms and 400 ms stalls'
+set yrange [0:*]
+plot '{dat}' using 1:2 with impulses title 'interval'
+unset multiplot
+"""
+    try:
+        subprocess.run(["gnuplot"], input=script, text=True, check=True, capture_output=True)
+    except (OSError, subprocess.CalledProcessError) as e:
+        print(f"(gnuplot failed: {e})\n")
+
+
+# ---- start-up ----
+
+def startup_section(rows):
+    print("## Start-up under Wine (process start to the first flip)\n")
+    ms = {}
+    for r in rows:
+        if r["kind"] != "startup":
+            continue
+        path = flips_file(r["dir"])
+        start_file = os.path.join(r["dir"], "start.ns")
+        if not path or not os.path.exists(start_file):
+            continue
+        _, times = read_flips(path)
+        if not times:
+            continue
+        start = int(open(start_file).read().strip()) / 1e6
+        ms.setdefault(r["program"], {})[r["round"]] = times[0] - start
+    saver, ref = ms.get("traced", {}), ms.get("reference", {})
+    ratios = [saver[k] / ref[k] for k in saver if k in ref and ref[k] > 0]
+    lo, hi = spread(ratios)
+    ms_, mr = median(list(saver.values())), median(list(ref.values()))
+    m = ms_ / mr if mr else float("nan")
+    print("| saver ms (median) | saver ms spread | reference ms (median) | reference ms spread | ratio of the medians | per-round ratios | rounds | target ≤1.2× |")
+    print("|---|---|---|---|---|---|---|---|")
+    slo, shi = spread(list(saver.values()))
+    rlo, rhi = spread(list(ref.values()))
+    print(f"| {fmt(ms_, 0)} | {fmt(slo, 0)}–{fmt(shi, 0)} | {fmt(mr, 0)} | {fmt(rlo, 0)}–{fmt(rhi, 0)} | {fmt(m)}× | "
+          f"{fmt(lo)}–{fmt(hi)} | {len(ratios)} | {verdict(m <= TARGETS['startup'])} |")
+    print()
+    return m
+
+
+# ---- the host frame ----
+
+def host_section(out):
+    print("## The frame on the host (stand-in, journal off; Google Benchmark, real time)\n")
+    path = os.path.join(out, "host-benchmark.json")
+    if not os.path.exists(path):
+        print("no host benchmark\n")
+        return
+    data = json.load(open(path))
+    times = {}
+    for b in data["benchmarks"]:
+        if b.get("run_type") != "iteration":
+            continue
+        unit = {"ns": 1e-3, "us": 1.0, "ms": 1e3}[b.get("time_unit", "us")]
+        times.setdefault(b["run_name"], []).append(b["real_time"] * unit)
+    ctx = data.get("context", {})
+
+    def t(name):
+        return median(times.get(name, []))
+
+    print("| bits | SceneFrame + Present µs | hand loop µs | ratio | ratio spread | target ≤1.25× |")
+    print("|---|---|---|---|---|---|")
+    for bpp in ("16", "32"):
+        p, h = times.get(f"BM_SceneFrame/{bpp}", []), times.get(f"BM_HandFrame/{bpp}", [])
+        ratios = [a / b for a, b in zip(p, h)]
+        lo, hi = spread(ratios)
+        m = t(f"BM_SceneFrame/{bpp}") / t(f"BM_HandFrame/{bpp}")
+        print(f"| {bpp} | {fmt(t(f'BM_SceneFrame/{bpp}'), 1)} | {fmt(t(f'BM_HandFrame/{bpp}'), 1)} | {fmt(m)}× | "
+              f"{fmt(lo)}–{fmt(hi)} | {verdict(m <= TARGETS['host'])} |")
+    print()
+    print("As the work grows (the same calls with n blits a frame; a straight line through the four "
+          "points, its slope the cost of one blit):\n")
+    print("| bits | n | product µs | hand loop µs | ratio |")
+    print("|---|---|---|---|---|")
+    fits = {}
+    for bpp in ("16", "32"):
+        pts_p, pts_h = [], []
+        for n in (64, 256, 1024, 4096):
+            p, h = t(f"BM_ScaledFrame/{bpp}/{n}"), t(f"BM_HandScaled/{bpp}/{n}")
+            pts_p.append((n, p))
+            pts_h.append((n, h))
+            print(f"| {bpp} | {n} | {fmt(p, 1)} | {fmt(h, 1)} | {fmt(p / h)}× |")
+        fits[bpp] = (linear_fit(pts_p), linear_fit(pts_h))
+    print()
+    print("| bits | product µs per blit | hand loop µs per blit | ratio | product R² | hand loop R² |")
+    print("|---|---|---|---|---|---|")
+    for bpp, ((ps, pr), (hs, hr)) in fits.items():
+        print(f"| {bpp} | {fmt(ps, 3)} | {fmt(hs, 3)} | {fmt(ps / hs if hs else float('nan'))}× | {fmt(pr, 4)} | {fmt(hr, 4)} |")
+    print()
+    cg = callgrind_section(out)
+    print(f"Host: {ctx.get('num_cpus', '?')} CPUs at {ctx.get('mhz_per_cpu', '?')} MHz, "
+          f"load average {', '.join(fmt(x) for x in ctx.get('load_avg', []))} when the benchmark began.\n")
+    return cg
+
+
+def linear_fit(pts):
+    xs, ys = [p[0] for p in pts], [p[1] for p in pts]
+    if any(math.isnan(y) for y in ys):
+        return float("nan"), float("nan")
+    mx, my = statistics.fmean(xs), statistics.fmean(ys)
+    sxx = sum((x - mx) ** 2 for x in xs)
+    sxy = sum((x - mx) * (y - my) for x, y in zip(xs, ys))
+    slope = sxy / sxx
+    icpt = my - slope * mx
+    ss_res = sum((y - (icpt + slope * x)) ** 2 for x, y in zip(xs, ys))
+    ss_tot = sum((y - my) ** 2 for y in ys)
+    return slope, 1 - ss_res / ss_tot if ss_tot else float("nan")
+
+
+def summary_lines(path):
+    """The function list of a callgrind_annotate output (before any annotated source)."""
+    if not os.path.exists(path):
+        return []
+    lines = []
+    for line in open(path, errors="replace"):
+        if "Auto-annotated source" in line or "User-annotated source" in line:
+            break
+        if "=>" not in line:
+            lines.append(line)
+    return lines
+
+
+LINE = re.compile(r"^\s*([\d,]+)\s+\([\s\d.]+%\)\s+(\S.*?):(.*?)\s*(\[.*\])?$")
+
+
+def callgrind_costs(path):
+    costs = {}
+    for line in summary_lines(path):
+        m = LINE.match(line)
+        if not m:
+            continue
+        ir = int(m.group(1).replace(",", ""))
+        func = m.group(3)
+        costs.setdefault(func, ir)
+    return costs
+
+
+def callgrind_section(out):
+    print("Instruction counts (callgrind, 20 frames, per frame; deterministic where the times are noisy):\n")
+    print("| bits | product frame Ir | hand loop Ir | ratio | of the product's: SceneFrame's own | BlitSlot's own | "
+          "stand-in BltFast | stand-in colour fill | AnyKeyReleased (256 GetAsyncKeyState) | ColorToPixel |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
+    result = {}
+    for bpp in ("16", "32"):
+        inc = callgrind_costs(os.path.join(out, f"callgrind-{bpp}.txt"))
+        own = callgrind_costs(os.path.join(out, f"callgrind-{bpp}-self.txt"))
+
+        def find(costs, pattern):
+            for k, v in costs.items():
+                if re.search(pattern, k):
+                    return v / 20.0
+            return float("nan")
+
+        prod, hand = find(inc, r"ProductFrames"), find(inc, r"HandFrames")
+        result[bpp] = prod / hand if hand else float("nan")
+        cells = [find(own, r"^SceneFrame"), find(own, r"^BlitSlot"), find(inc, r"Surface::BltFast"),
+                 find(inc, r"Surface::Blt\("), find(inc, r"^AnyKeyReleased"), find(inc, r"ColorToPixel")]
+        print(f"| {bpp} | {fmt(prod, 0)} | {fmt(hand, 0)} | {fmt(result[bpp])}× | "
+              + " | ".join(fmt(c, 0) for c in cells) + " |")
+    print()
+    return result
+
+
+def main():
+    out = sys.argv[1]
+    rows = parse_results(os.path.join(out, "results.txt"))
+    machine = os.path.join(out, "machine.txt")
+    if os.path.exists(machine):
+        print("## Machine\n")
+        for line in open(machine):
+            for k, v in re.findall(r"(\w+)=(.*?)(?=\s+\w+=|$)", line.strip()):
+                print(f"- {k}: {v}")
+        print()
+    cpu_section(rows, out)
+    idle_section(rows)
+    pacing_section(rows, out)
+    startup_section(rows)
+    host_section(out)
+
+
+if __name__ == "__main__":
+    main()
