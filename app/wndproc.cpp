@@ -8,6 +8,8 @@
 #include "images/images.h"
 #include "input/input.h"
 
+#include <cstring>
+
 int firstMouseX = 0;
 int firstMouseY = 0;
 
@@ -36,7 +38,10 @@ void OnMove(HWND hwnd) {
 }
 
 void OnPaint(HWND hwnd) {
+    // Zeroed first: when BeginPaint fails, EndPaint then gets no device context rather than
+    // whatever the stack held.
     PAINTSTRUCT ps;
+    memset(&ps, 0, sizeof ps);
     BeginPaint(hwnd, &ps);
     if (g_DDraw.ready == 1 && !AppState.active && !(g_DDraw.coopFlags & DDSCL_FULLSCREEN)) {
         // joins: if (AppState.use3D && CD3D ready) CD3D::HandlePaint(ps.hdc)

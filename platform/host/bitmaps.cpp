@@ -460,6 +460,8 @@ HBITMAP WINAPI LoadBitmapA(HINSTANCE instance, LPCSTR name) {
 int WINAPI GetObjectA(HANDLE object, int size, LPVOID buffer) {
     Guard g(Lock());
     Record("GetObjectA(%s, %d)", HandleName(object).c_str(), size);
+    long long r = 0;
+    if (Failing("GetObjectA", &r)) return (int)r;
     Object* o = Find(object);
     if (!o) return 0;
     Bitmap* b = dynamic_cast<Bitmap*>(o);
@@ -520,6 +522,8 @@ BOOL WINAPI DeleteDC(HDC dc) {
 HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
     Guard g(Lock());
     Record("SelectObject(%s, %s)", HandleName(dc).c_str(), HandleName(object).c_str());
+    long long r = 0;
+    if (Failing("SelectObject", &r)) return reinterpret_cast<HGDIOBJ>((intptr_t)r);
     Dc* d = FindDc(dc);
     Object* o = Find(object);
     if (!d || !o) return nullptr;
@@ -573,6 +577,8 @@ BOOL WINAPI BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sr
     Guard g(Lock());
     Record("BitBlt(%s, %d, %d, %d, %d, %s, %d, %d, %#x)", HandleName(dst).c_str(), x, y, width,
            height, HandleName(src).c_str(), srcX, srcY, rop);
+    long long r = 0;
+    if (Failing("BitBlt", &r)) return (BOOL)r;
     return Blit("BitBlt", dst, x, y, width, height, src, srcX, srcY, width, height, rop);
 }
 

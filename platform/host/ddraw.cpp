@@ -898,6 +898,8 @@ HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD flags, HANDLE eve
 HRESULT Surface::Unlock(LPVOID bits) {
     Guard g(host::Lock());
     Record("IDirectDrawSurface::Unlock(%s)", bits ? "bits" : "0");
+    HRESULT failed;
+    if (FailingHr("IDirectDrawSurface::Unlock", &failed)) return failed;
     if (Orphan("IDirectDrawSurface::Unlock")) return DDERR_SURFACELOST;
     if (!locked) return DDERR_NOTLOCKED;
     if (bits && bits != lockedBits) return DDERR_INVALIDPARAMS;

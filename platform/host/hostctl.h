@@ -35,6 +35,8 @@ int JournalFind(const std::string& prefix, int from = 0);
 // every later call do.
 void FailCall(const std::string& call, long long result, int nth = 1, bool persistent = false);
 void ClearFaults();
+// Faults scheduled that have not fired yet (persistent ones count until cleared).
+int FaultsPending();
 
 // --- clock ---
 void SetTime(DWORD ms);

@@ -102,6 +102,8 @@ void WINAPI Sleep(DWORD ms) {
 
 HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
     Record("GetModuleHandleA(%s)", name ? name : "0");
+    long long r = 0;
+    if (Failing("GetModuleHandleA", &r)) return nullptr;
     if (name) return nullptr;
     return Instance();
 }
