@@ -116,6 +116,13 @@ void FillSlotFromBitmap(WORD index, HBITMAP bitmap) {
         return;
     }
     HDC memoryDC = CreateCompatibleDC(surfaceDC);
+    if (!memoryDC) {
+        // Nothing to copy from: the surface would stay blank and key itself out whole.
+        slot.surface->ReleaseDC(surfaceDC);
+        slot.surface->Release();
+        slot.surface = nullptr;
+        return;
+    }
     HGDIOBJ previous = SelectObject(memoryDC, bitmap);
 
     if (g_DDraw.bpp == 8) {
@@ -134,10 +141,14 @@ void FillSlotFromBitmap(WORD index, HBITMAP bitmap) {
         }
     }
 
-    BitBlt(surfaceDC, 0, 0, slot.width, slot.height, memoryDC, 0, 0, SRCCOPY);
+    BOOL copied = BitBlt(surfaceDC, 0, 0, slot.width, slot.height, memoryDC, 0, 0, SRCCOPY);
     SelectObject(memoryDC, previous);
     DeleteDC(memoryDC);
     slot.surface->ReleaseDC(surfaceDC);
+    if (!copied) { // the picture is not in the surface: an empty slot, as above
+        slot.surface->Release();
+        slot.surface = nullptr;
+    }
 }
 
 int LoadSbmSlot(WORD index, const char* name, int transparent) {

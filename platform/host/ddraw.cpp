@@ -898,8 +898,6 @@ HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD flags, HANDLE eve
 HRESULT Surface::Unlock(LPVOID bits) {
     Guard g(host::Lock());
     Record("IDirectDrawSurface::Unlock(%s)", bits ? "bits" : "0");
-    HRESULT failed;
-    if (FailingHr("IDirectDrawSurface::Unlock", &failed)) return failed;
     if (Orphan("IDirectDrawSurface::Unlock")) return DDERR_SURFACELOST;
     if (!locked) return DDERR_NOTLOCKED;
     if (bits && bits != lockedBits) return DDERR_INVALIDPARAMS;
@@ -1172,6 +1170,11 @@ std::string ObjectName(const void* p) {
 void LoseSurface(IDirectDrawSurface* surface) {
     Guard g(host::Lock());
     SurfaceOrDie(surface, "LoseSurface")->lost = true;
+}
+
+bool SurfaceLost(IDirectDrawSurface* surface) {
+    Guard g(host::Lock());
+    return SurfaceOrDie(surface, "SurfaceLost")->lost;
 }
 
 bool SurfaceSourceKey(IDirectDrawSurface* surface, DDCOLORKEY* key) {

@@ -196,6 +196,8 @@ void SetSurfaceRestoreFails(bool fails);
 // One surface loses its memory (as after a driver reset): its calls fail with
 // DDERR_SURFACELOST until Restore.
 void LoseSurface(IDirectDrawSurface* surface);
+// Whether a surface's memory is gone (what IsLost would say), without a journal line or a fault.
+bool SurfaceLost(IDirectDrawSurface* surface);
 // The source colour key set with SetColorKey(DDCKEY_SRCBLT); false when none is set.
 bool SurfaceSourceKey(IDirectDrawSurface* surface, DDCOLORKEY* key);
 
