@@ -124,6 +124,13 @@ void FillSlotFromBitmap(WORD index, HBITMAP bitmap) {
         return;
     }
     HGDIOBJ previous = SelectObject(memoryDC, bitmap);
+    if (!previous) { // the bitmap is not in the memory DC: nothing of it would be copied
+        DeleteDC(memoryDC);
+        slot.surface->ReleaseDC(surfaceDC);
+        slot.surface->Release();
+        slot.surface = nullptr;
+        return;
+    }
 
     if (g_DDraw.bpp == 8) {
         if (PalettePending == 1 && info.bmBitsPixel == 8) {

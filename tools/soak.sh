@@ -70,16 +70,26 @@ frame_of() {
   sed -n 's/.*best frame \([0-9]*\) at 0,0: 0 pixels differ.*/\1/p' "$CHECK_DIR/$1.match"
 }
 
-# shot LABEL: a screenshot that one simulated frame matches; sets SHOT_FRAME and SHOT_TIME.
-shot() {
-  local try
+# shots LABEL: five screenshots in a row (LABEL-1.png ...), their times in SHOT_TIMES. They are
+# matched later (match LABEL): a shot may catch a frame half drawn, and matching takes a while.
+shots() {
+  local i
+  SHOT_TIMES=()
+  for i in 1 2 3 4 5; do
+    SHOT_TIMES+=("$(date +%s.%N)")
+    screenshot "$1-$i"
+  done
+}
+
+# match LABEL: SHOT_FRAME and SHOT_TIME of the first of the shots that one simulated frame
+# matches; SHOT_FRAME stays empty when none does.
+match() {
+  local i
   SHOT_FRAME=
-  for try in 1 2 3 4 5; do
-    SHOT_TIME=$(date +%s.%N)
-    screenshot "$1"
-    SHOT_FRAME=$(frame_of "$1")
+  for i in 1 2 3 4 5; do
+    SHOT_FRAME=$(frame_of "$1-$i")
+    SHOT_TIME=${SHOT_TIMES[$((i - 1))]}
     [ -n "$SHOT_FRAME" ] && return 0
-    mv "$CHECK_DIR/$1.png" "$CHECK_DIR/$1-torn-$try.png"
   done
   return 1
 }
@@ -95,8 +105,8 @@ wait_window saver 'class="Class Korvane"' || { check_report; exit 1; }
 soak_started=$SECONDS
 sleep 5
 measure start
-shot start || echo "soak: no screenshot at the start matched a frame" | tee -a "$report"
-frame1=$SHOT_FRAME t1=$SHOT_TIME
+shots start
+start_times=("${SHOT_TIMES[@]}")
 while [ $((SECONDS - soak_started)) -lt "$SOAK_SECONDS" ]; do
   exited saver && break
   sleep 5
@@ -106,16 +116,26 @@ if exited saver; then
   check_fail "saver.scr ended before the soak did"
 else
   measure end
-  shot end || echo "soak: no screenshot at the end matched a frame" | tee -a "$report"
+  shots end
+  end_times=("${SHOT_TIMES[@]}")
+  # Escape first: matching takes a while, and the first ten-minute run found no X window of
+  # the saver to type into by the time it had matched.
+  send_keys saver.scr Escape
+fi
+wait_exit saver
+if [ -n "${end_times:-}" ]; then
+  SHOT_TIMES=("${start_times[@]}")
+  match start || echo "soak: no screenshot at the start matched a frame" | tee -a "$report"
+  frame1=$SHOT_FRAME t1=$SHOT_TIME
+  SHOT_TIMES=("${end_times[@]}")
+  match end || echo "soak: no screenshot at the end matched a frame" | tee -a "$report"
   frame2=$SHOT_FRAME t2=$SHOT_TIME
   if [ -n "$frame1" ] && [ -n "$frame2" ]; then
     awk -v f1="$frame1" -v f2="$frame2" -v a="$t1" -v b="$t2" 'BEGIN {
       printf "frames: %d to %d, %d frames in %.1f s: %.2f a second (20 expected)\n",
         f1, f2, f2 - f1, b - a, (f2 - f1) / (b - a) }' | tee -a "$report"
   fi
-  wait_foreground saver 'class="Class Korvane"' && send_keys saver.scr Escape
 fi
-wait_exit saver
 check_cleanup
 echo "exit code: ${RUN_EXIT:-none}" | tee -a "$report"
 [ "${RUN_EXIT:-}" = 0 ] || check_fail "saver.scr exited with ${RUN_EXIT:-no code}"

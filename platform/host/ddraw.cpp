@@ -1177,6 +1177,11 @@ bool SurfaceLost(IDirectDrawSurface* surface) {
     return SurfaceOrDie(surface, "SurfaceLost")->lost;
 }
 
+IDirectDrawPalette* SurfacePalette(IDirectDrawSurface* surface) {
+    Guard g(host::Lock());
+    return SurfaceOrDie(surface, "SurfacePalette")->palette;
+}
+
 bool SurfaceSourceKey(IDirectDrawSurface* surface, DDCOLORKEY* key) {
     Guard g(host::Lock());
     Surface* s = SurfaceOrDie(surface, "SurfaceSourceKey");

@@ -198,6 +198,8 @@ void SetSurfaceRestoreFails(bool fails);
 void LoseSurface(IDirectDrawSurface* surface);
 // Whether a surface's memory is gone (what IsLost would say), without a journal line or a fault.
 bool SurfaceLost(IDirectDrawSurface* surface);
+// The palette attached to a surface with SetPalette (the surface holds a reference); null when none.
+IDirectDrawPalette* SurfacePalette(IDirectDrawSurface* surface);
 // The source colour key set with SetColorKey(DDCKEY_SRCBLT); false when none is set.
 bool SurfaceSourceKey(IDirectDrawSurface* surface, DDCOLORKEY* key);
 

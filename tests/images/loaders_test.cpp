@@ -214,10 +214,13 @@ INSTANTIATE_TEST_SUITE_P(
                       NoSurfaceCase{"BitmapGetDC", false, "IDirectDrawSurface::GetDC", 1},
                       NoSurfaceCase{"SbmCreateSurface", true, "IDirectDraw::CreateSurface", 1},
                       NoSurfaceCase{"SbmGetDC", true, "IDirectDrawSurface::GetDC", 2},
-                      // No memory DC, or the copy refused: the surface holds no picture.
+                      // No memory DC, the bitmap not selected, or the copy refused: the
+                      // surface holds no picture.
                       NoSurfaceCase{"BitmapMemoryDC", false, "CreateCompatibleDC", 1, 0},
+                      NoSurfaceCase{"BitmapSelect", false, "SelectObject", 1, 0},
                       NoSurfaceCase{"BitmapCopy", false, "BitBlt", 1, FALSE, 1},
                       NoSurfaceCase{"SbmMemoryDC", true, "CreateCompatibleDC", 1, 0},
+                      NoSurfaceCase{"SbmSelect", true, "SelectObject", 1, 0},
                       NoSurfaceCase{"SbmCopy", true, "BitBlt", 1, FALSE, 1}),
     [](const ::testing::TestParamInfo<NoSurfaceCase>& info) {
         return std::string(info.param.name);

@@ -28,7 +28,7 @@
 
 namespace {
 
-unsigned g_seed = 20261220;
+unsigned g_seed = 5; // a stream with restarts from WinMain among its events
 int g_events = 3000;
 int g_depth = 16;
 
@@ -45,6 +45,7 @@ int g_recoveries = 0;
 long long g_frames = 0;
 int g_injected = 0;
 int g_baseline = -1; // live objects after start-up minus what the state held then
+int g_modeBpp = 0;   // the display mode's depth, as the recoveries saw it
 
 const std::vector<COLORREF> kBuiltInColors(PaletteColors, PaletteColors + 256);
 
@@ -71,14 +72,21 @@ int Random(int n) {
     return (int)(g_rng() % (unsigned)n);
 }
 
-// Objects the program's state holds: the display's interfaces, the slots' surfaces and the
-// main window.
+// Objects the program's state holds: the display's interfaces and clip region, the slots'
+// surfaces and the main window.
 int Held() {
     int n = 0;
     for (const void* p :
          {(const void*)g_DDraw.dd, (const void*)g_DDraw.primary, (const void*)g_DDraw.back,
           (const void*)g_DDraw.clipper, (const void*)g_DDraw.palette})
         n += p != nullptr;
+    n += g_DDraw.clipRegion != nullptr;
+    // The primary keeps a reference to the palette set on it, which may be an older one than
+    // the display holds when a later SetPalette failed.
+    if (g_DDraw.primary) {
+        IDirectDrawPalette* attached = host::SurfacePalette(g_DDraw.primary);
+        n += attached != nullptr && attached != g_DDraw.palette;
+    }
     for (const ImageSlot& s : ImageSlots)
         n += s.surface != nullptr;
     n += IsWindow(AppState.hWnd) ? 1 : 0;
@@ -135,6 +143,7 @@ void CheckSinceLastEvent() {
     if (g_baseline < 0 && Recovered() && flips > 0) g_baseline = host::LiveObjects() - Held();
     if (g_baseline >= 0 && Recovered() && flips > 0) {
         ++g_recoveries;
+        g_modeBpp = g_DDraw.bpp;
         int live = host::LiveObjects();
         if (live != g_baseline + Held()) {
             std::string list;
@@ -162,13 +171,19 @@ void ScheduleNext();
 void ApplyEvent() {
     CheckSinceLastEvent();
     if (g_event >= g_events) {
-        if (!g_ending && IsWindow(AppState.hWnd)) {
-            g_what = "the closing key";
-            if (g_taken) host::GiveBackDisplay();
-            g_taken = false;
-            host::PostInput(AppState.hWnd, WM_KEYDOWN, VK_ESCAPE, 1);
-            g_ending = true;
-        }
+        // The closing key, again every half second: an injected failure may swallow a close
+        // (a failed SendMessageA in RequestClose), and the program must still end on the next.
+        static int closes = 0;
+        if (!IsWindow(AppState.hWnd)) return;
+        if (++closes > 5) Fail("still running after five closing keys");
+        g_what = "the closing key";
+        if (g_taken) host::GiveBackDisplay();
+        if (g_away || g_taken) host::SwitchBack();
+        if (g_minimised) host::Restore(AppState.hWnd);
+        g_taken = g_away = g_minimised = false;
+        host::PostInput(AppState.hWnd, WM_KEYDOWN, VK_ESCAPE, 1);
+        g_ending = true;
+        host::At(host::Time() + 500, ApplyEvent);
         return;
     }
     ++g_event;
@@ -283,8 +298,9 @@ int main(int argc, char** argv) {
         g_taken = g_away = g_minimised = g_menu = false;
         g_baseline = -1;
     }
-    printf("scenario: seed %u, %d events at %d bits, %d injected failures, %d restarts, "
-           "%d recoveries checked, %lld frames, %u ms of virtual time\n",
-           g_seed, g_event, g_depth, g_injected, g_restarts, g_recoveries, g_frames, host::Time());
+    printf("scenario: seed %u, %d events on a %d-bit desktop (mode %d bits), %d injected "
+           "failures, %d restarts, %d recoveries checked, %lld frames, %u ms of virtual time\n",
+           g_seed, g_event, g_depth, g_modeBpp, g_injected, g_restarts, g_recoveries, g_frames,
+           host::Time());
     return 0;
 }
