@@ -577,8 +577,6 @@ BOOL WINAPI BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sr
     Guard g(Lock());
     Record("BitBlt(%s, %d, %d, %d, %d, %s, %d, %d, %#x)", HandleName(dst).c_str(), x, y, width,
            height, HandleName(src).c_str(), srcX, srcY, rop);
-    long long r = 0;
-    if (Failing("BitBlt", &r)) return (BOOL)r;
     return Blit("BitBlt", dst, x, y, width, height, src, srcX, srcY, width, height, rop);
 }
 
