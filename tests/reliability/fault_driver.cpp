@@ -132,12 +132,16 @@ int RunSaver(const std::string& call = "", int nth = 0, long long value = 0) {
     return rc;
 }
 
-// The occurrences driven for a call made `count` times: the first, the second and a late one.
+// The occurrences driven for a call made `count` times: every one while they are few (each is
+// likely a call site of its own), else the first, the second and a late one.
 std::vector<int> Occurrences(int count) {
-    std::vector<int> out = {1};
-    if (count >= 2) out.push_back(2);
-    if (count >= 3) out.push_back(count - count / 4);
-    return out;
+    std::vector<int> out;
+    if (count <= 8) {
+        for (int n = 1; n <= count; ++n)
+            out.push_back(n);
+        return out;
+    }
+    return {1, 2, count - count / 4};
 }
 
 // The clean run's calls, static termination's included, against the tables.

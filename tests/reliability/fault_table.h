@@ -8,8 +8,8 @@
 namespace reliability {
 
 struct FailureResult {
-    const char* name;  // "DDERR_SURFACELOST", "NULL", "FALSE"
-    long long value;   // what the call returns (a null handle or FALSE: 0)
+    const char* name; // "DDERR_SURFACELOST", "NULL", "FALSE"
+    long long value;  // what the call returns (a null handle or FALSE: 0)
 };
 
 struct FaultRow {
