@@ -10,6 +10,8 @@
 #include "input/input.h"
 #include "sound/media.h"
 
+#include <cstring>
+
 int firstMouseX = 0;
 int firstMouseY = 0;
 
@@ -50,7 +52,10 @@ void OnMove(HWND hwnd) {
 }
 
 void OnPaint(HWND hwnd) {
+    // Zeroed first: when BeginPaint fails, EndPaint then gets no device context rather than
+    // whatever the stack held.
     PAINTSTRUCT ps;
+    memset(&ps, 0, sizeof ps);
     BeginPaint(hwnd, &ps);
     if (g_DDraw.ready == 1 && !AppState.active && !(g_DDraw.coopFlags & DDSCL_FULLSCREEN)) {
         if (AppState.use3D && g_D3D.ready == 1) g_D3D.HandlePaint(ps.hdc);

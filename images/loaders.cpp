@@ -116,7 +116,21 @@ void FillSlotFromBitmap(WORD index, HBITMAP bitmap) {
         return;
     }
     HDC memoryDC = CreateCompatibleDC(surfaceDC);
+    if (!memoryDC) {
+        // Nothing to copy from: the surface would stay blank and key itself out whole.
+        slot.surface->ReleaseDC(surfaceDC);
+        slot.surface->Release();
+        slot.surface = nullptr;
+        return;
+    }
     HGDIOBJ previous = SelectObject(memoryDC, bitmap);
+    if (!previous) { // the bitmap is not in the memory DC: nothing of it would be copied
+        DeleteDC(memoryDC);
+        slot.surface->ReleaseDC(surfaceDC);
+        slot.surface->Release();
+        slot.surface = nullptr;
+        return;
+    }
 
     if (g_DDraw.bpp == 8) {
         if (PalettePending == 1 && info.bmBitsPixel == 8) {
@@ -134,10 +148,14 @@ void FillSlotFromBitmap(WORD index, HBITMAP bitmap) {
         }
     }
 
-    BitBlt(surfaceDC, 0, 0, slot.width, slot.height, memoryDC, 0, 0, SRCCOPY);
+    BOOL copied = BitBlt(surfaceDC, 0, 0, slot.width, slot.height, memoryDC, 0, 0, SRCCOPY);
     SelectObject(memoryDC, previous);
     DeleteDC(memoryDC);
     slot.surface->ReleaseDC(surfaceDC);
+    if (!copied) { // the picture is not in the surface: an empty slot, as above
+        slot.surface->Release();
+        slot.surface = nullptr;
+    }
 }
 
 int LoadSbmSlot(WORD index, const char* name, int transparent) {

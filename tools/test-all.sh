@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the four presets (windows, host, asan, tsan) and runs every test: ctest on host, asan
 # and tsan (ThreadSanitizer, for the module streaming thread), each host test executable once
-# more as a whole in one process (so no test leans on running alone),
+# more as a whole in one process (so no test leans on running alone), the fault sweep and the
+# long scenario,
 # the fuzz targets for a bounded time, then the end-to-end checks of the Windows build under
 # Wine (e2e/run.sh). Installs what is missing first (tools/install-deps.sh). Every stage runs even when an earlier one failed, unless
 # it needs that one's build; the last line sums up all tests, and the exit code is 1 when
@@ -93,7 +94,7 @@ done
 
 for preset in host asan tsan; do
   if [ -n "${built[$preset]:-}" ]; then
-    stage "test-$preset" ctest --preset "$preset" -j"$jobs"
+    stage "test-$preset" ctest --preset "$preset" -j"$jobs" -LE reliability
     count "test-$preset" $?
     stage "whole-$preset" whole "$preset"
     count "whole-$preset" $?
@@ -102,6 +103,18 @@ for preset in host asan tsan; do
     broken "whole-$preset"
   fi
 done
+
+# ---- reliability: the fault sweep and the long scenario (ctest label "reliability"), on host
+# and asan, as stages of their own so their figures stand apart in the logs.
+for preset in host asan; do
+  if [ -n "${built[$preset]:-}" ]; then
+    stage "reliability-$preset" ctest --preset "$preset" -L reliability -j4 -V
+    count "reliability-$preset" $?
+  else
+    broken "reliability-$preset"
+  fi
+done
+# ---- end of reliability
 
 # The decoders under libFuzzer for a few seconds each; any crash fails the run.
 if stage fuzz tools/fuzz/run.sh; then

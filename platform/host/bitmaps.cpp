@@ -460,6 +460,8 @@ HBITMAP WINAPI LoadBitmapA(HINSTANCE instance, LPCSTR name) {
 int WINAPI GetObjectA(HANDLE object, int size, LPVOID buffer) {
     Guard g(Lock());
     Record("GetObjectA(%s, %d)", HandleName(object).c_str(), size);
+    long long r = 0;
+    if (Failing("GetObjectA", &r)) return (int)r;
     Object* o = Find(object);
     if (!o) return 0;
     Bitmap* b = dynamic_cast<Bitmap*>(o);
@@ -520,6 +522,8 @@ BOOL WINAPI DeleteDC(HDC dc) {
 HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
     Guard g(Lock());
     Record("SelectObject(%s, %s)", HandleName(dc).c_str(), HandleName(object).c_str());
+    long long r = 0;
+    if (Failing("SelectObject", &r)) return reinterpret_cast<HGDIOBJ>((intptr_t)r);
     Dc* d = FindDc(dc);
     Object* o = Find(object);
     if (!d || !o) return nullptr;

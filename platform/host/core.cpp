@@ -454,6 +454,11 @@ void FailCall(const std::string& call, long long result, int nth, bool persisten
     S().faults.push_back(Fault{call, result, nth < 1 ? 1 : nth, persistent});
 }
 
+int FaultsPending() {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    return (int)S().faults.size();
+}
+
 void ClearFaults() {
     std::lock_guard<HostMutex> g(Lock());
     S().faults.clear();

@@ -1287,6 +1287,16 @@ void LoseSurface(IDirectDrawSurface* surface) {
     SurfaceOrDie(surface, "LoseSurface")->lost = true;
 }
 
+bool SurfaceLost(IDirectDrawSurface* surface) {
+    Guard g(host::Lock());
+    return SurfaceOrDie(surface, "SurfaceLost")->lost;
+}
+
+IDirectDrawPalette* SurfacePalette(IDirectDrawSurface* surface) {
+    Guard g(host::Lock());
+    return SurfaceOrDie(surface, "SurfacePalette")->palette;
+}
+
 bool SurfaceSourceKey(IDirectDrawSurface* surface, DDCOLORKEY* key) {
     Guard g(host::Lock());
     Surface* s = SurfaceOrDie(surface, "SurfaceSourceKey");

@@ -47,6 +47,8 @@ int JournalFind(const std::string& prefix, int from = 0);
 // every later call do.
 void FailCall(const std::string& call, long long result, int nth = 1, bool persistent = false);
 void ClearFaults();
+// Faults scheduled that have not fired yet (persistent ones count until cleared).
+int FaultsPending();
 
 // --- clock ---
 void SetTime(DWORD ms);
@@ -243,6 +245,10 @@ void SetSurfaceRestoreFails(bool fails);
 // One surface loses its memory (as after a driver reset): its calls fail with
 // DDERR_SURFACELOST until Restore.
 void LoseSurface(IDirectDrawSurface* surface);
+// Whether a surface's memory is gone (what IsLost would say), without a journal line or a fault.
+bool SurfaceLost(IDirectDrawSurface* surface);
+// The palette attached to a surface with SetPalette (the surface holds a reference); null when none.
+IDirectDrawPalette* SurfacePalette(IDirectDrawSurface* surface);
 // The source colour key set with SetColorKey(DDCKEY_SRCBLT); false when none is set.
 bool SurfaceSourceKey(IDirectDrawSurface* surface, DDCOLORKEY* key);
 

@@ -159,6 +159,8 @@ using namespace host;
 SHORT WINAPI GetAsyncKeyState(int vk) {
     std::lock_guard<HostMutex> g(Lock());
     Record("GetAsyncKeyState(%d)", vk);
+    long long failed = 0;
+    if (Failing("GetAsyncKeyState", &failed)) return (SHORT)failed;
     if (vk < 0 || vk >= kKeys) return 0;
     Key* k = KeyAt(vk);
     unsigned r = (k->down ? 0x8000u : 0u) | (k->pressedSinceRead ? 1u : 0u);

@@ -116,6 +116,8 @@ BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
 
 HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
     Record("GetModuleHandleA(%s)", name ? name : "0");
+    long long r = 0;
+    if (Failing("GetModuleHandleA", &r)) return nullptr;
     if (name) return nullptr;
     return Instance();
 }

@@ -92,6 +92,8 @@ using namespace host;
 
 HGDIOBJ WINAPI GetStockObject(int index) {
     Record("GetStockObject(%d)", index);
+    long long r = 0;
+    if (Failing("GetStockObject", &r)) return nullptr;
     static const COLORREF colors[] = {RGB(255, 255, 255), RGB(192, 192, 192), RGB(128, 128, 128),
                                       RGB(64, 64, 64),    RGB(0, 0, 0),       RGB(0, 0, 0)};
     if (index < 0 || index > 5)

@@ -672,6 +672,8 @@ int WINAPI GetWindowTextA(HWND hwnd, LPSTR text, int max) {
 
 LONG WINAPI SetWindowLongA(HWND hwnd, int index, LONG value) {
     Record("SetWindowLongA(%s, %d, 0x%x)", HandleName(hwnd).c_str(), index, (unsigned)value);
+    long long r = 0;
+    if (Failing("SetWindowLongA", &r)) return (LONG)r;
     Window* w = Live(hwnd);
     if (!w) return 0;
     LONG prev;
@@ -714,6 +716,8 @@ BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect) {
 
 BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect) {
     Record("GetClientRect(%s)", HandleName(hwnd).c_str());
+    long long r = 0;
+    if (Failing("GetClientRect", &r)) return (BOOL)r;
     Window* w = Live(hwnd);
     if (!w || !rect) return FALSE;
     SIZE s = ClientSize(w);
@@ -724,6 +728,8 @@ BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect) {
 BOOL WINAPI ClientToScreen(HWND hwnd, LPPOINT point) {
     Record("ClientToScreen(%s, %d, %d)", HandleName(hwnd).c_str(), point ? point->x : 0,
            point ? point->y : 0);
+    long long r = 0;
+    if (Failing("ClientToScreen", &r)) return (BOOL)r;
     Window* w = Live(hwnd);
     if (!w || !point) return FALSE;
     POINT o = ClientOrigin(w);
@@ -860,6 +866,8 @@ BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
 
 int WINAPI GetSystemMetrics(int index) {
     Record("GetSystemMetrics(%d)", index);
+    long long r = 0;
+    if (Failing("GetSystemMetrics", &r)) return (int)r;
     switch (index) {
     case SM_CXSCREEN: // the display mode in force
         return CurrentScreenMode().width;
@@ -875,7 +883,10 @@ HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
     Window* w = Live(hwnd);
     if (!w || !ps) return nullptr;
     long long r;
-    if (Failing("BeginPaint", &r)) return nullptr;
+    if (Failing("BeginPaint", &r)) {
+        w->paintFailed = true;
+        return nullptr;
+    }
     auto* dc = new Dc(Dc::Type::Window);
     dc->window = hwnd;
     HDC h = reinterpret_cast<HDC>(static_cast<Object*>(dc));
@@ -886,6 +897,7 @@ HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
 BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
     Record("EndPaint(%s)", HandleName(hwnd).c_str());
     if (!ps) return FALSE;
+    if (!ps->hdc) return TRUE; // after a failed BeginPaint: nothing to release
     Dc* dc = FindAs<Dc>(ps->hdc, Kind::Dc);
     if (!dc || dc->type != Dc::Type::Window || dc->window != hwnd)
         Fatal("EndPaint(%s) without the device context BeginPaint gave", HandleName(hwnd).c_str());

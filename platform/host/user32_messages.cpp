@@ -121,8 +121,9 @@ bool AnythingQueued() {
 LRESULT DispatchInternal(const MSG* msg) {
     Window* w = Live(msg->hwnd);
     if (!w) return 0; // thread messages and messages for windows that are gone
+    w->paintFailed = false;
     LRESULT r = Deliver(w, msg->message, msg->wParam, msg->lParam);
-    if (msg->message == WM_PAINT && Alive(w) && w->needsPaint && Visible(w))
+    if (msg->message == WM_PAINT && Alive(w) && w->needsPaint && Visible(w) && !w->paintFailed)
         Fatal("WM_PAINT for %s left the window invalid: Windows would send it again forever",
               HandleName(msg->hwnd).c_str());
     return r;
@@ -167,6 +168,9 @@ using namespace host::user32;
 
 LRESULT WINAPI SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     RecordMessage("SendMessageA", hwnd, msg, wParam, lParam);
+    long long r = 0;
+    // Not delivered: the window procedure is not called.
+    if (Failing("SendMessageA", &r)) return (LRESULT)r;
     if (hwnd == reinterpret_cast<HWND>(0xFFFF)) Fatal("SendMessageA: broadcasts are not modelled");
     Window* w = Live(hwnd);
     if (!w) return 0;
@@ -212,6 +216,8 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT first, UINT last) {
 
 BOOL WINAPI WaitMessage() {
     Record("WaitMessage()");
+    long long r = 0;
+    if (Failing("WaitMessage", &r)) return (BOOL)r;
     unsigned long long before = U().deliveries;
     for (;;) {
         RunDueActions();

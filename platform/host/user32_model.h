@@ -51,6 +51,7 @@ struct Window : Object {
     RECT restoreRect = {0, 0, 0, 0};
     bool minimized = false;
     bool needsPaint = false;
+    bool paintFailed = false; // a BeginPaint fault: Windows sends WM_PAINT again
     bool needsErase = false;
     bool destroying = false;
     unsigned long long zorder = 0; // top-level windows: higher is nearer the front

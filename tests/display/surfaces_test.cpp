@@ -35,6 +35,30 @@ TEST_F(DisplaySurfaces, ColorToPixelGivesTheSurfacesOwnValueAndPutsTheTopLeftPix
     }
 }
 
+TEST_F(DisplaySurfaces, ColorToPixelKeepsOnlyThePixelsOwnBitsWhateverFollowsIt) {
+    // The read takes a 32-bit word: below 32 bits it reaches into the next pixel, whose bits
+    // must be masked off.
+    const PixelCase cases[] = {
+        {8, RGB(128, 0, 0), 1, 9},
+        {16, RGB(255, 0, 0), 0xF800, 0x07E0},
+        {24, RGB(0x12, 0x34, 0x56), 0x123456, 0xABCDEF},
+        {24, RGB(0, 0, 0), 0, 0xABCDEF},
+    };
+    for (const PixelCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bpp << " bits, colour " << std::hex << c.color);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(StartDisplay(c.bpp), 1);
+        host::WriteSurfacePixel(g_DDraw.back, 0, 0, c.topLeft);
+        const uint32_t neighbour = c.bpp == 8 ? 0xF5 : c.bpp == 16 ? 0xFFFF : 0xFFFFFF;
+        host::WriteSurfacePixel(g_DDraw.back, 1, 0, neighbour);
+        host::WriteSurfacePixel(g_DDraw.back, 2, 0, neighbour);
+        host::WriteSurfacePixel(g_DDraw.back, 3, 0, neighbour);
+        EXPECT_EQ(g_DDraw.ColorToPixel(g_DDraw.back, c.color), c.expected);
+        EXPECT_EQ(host::SurfaceImage(g_DDraw.back).Pixel(1, 0), neighbour);
+    }
+}
+
 TEST_F(DisplaySurfaces, ColorToPixelWithoutAColourReadsTheStoredPixelAndDrawsNothing) {
     ASSERT_EQ(StartDisplay(32), 1);
     host::WriteSurfacePixel(g_DDraw.back, 0, 0, 0x00C0FFEE);

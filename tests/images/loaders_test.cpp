@@ -180,6 +180,8 @@ struct NoSurfaceCase {
     bool sbm;
     const char* call; // the call made to fail
     int nth;          // which of its calls (the SBM loader takes the back buffer's DC first)
+    long long result = DDERR_OUTOFMEMORY;
+    int blits = 0; // BitBlt calls made
 };
 
 class FillWithoutSurface : public Loaders, public ::testing::WithParamInterface<NoSurfaceCase> {};
@@ -191,7 +193,7 @@ TEST_P(FillWithoutSurface, LeavesTheSlotEmptyAndTakesNoKey) {
                              : WriteBmp("pic.bmp", 4, 2, [](int, int) { return 0x404040u; });
     ImageSlots[5].colorKey = 0x4321;
     size_t before = DisplayObjects().size();
-    host::FailCall(c.call, DDERR_OUTOFMEMORY, c.nth);
+    host::FailCall(c.call, c.result, c.nth);
     size_t lines = host::DebugOutput().size();
     int result = c.sbm ? LoadSbmSlot(5, path.c_str(), 1) : LoadBitmapSlot(5, path.c_str(), 1);
     EXPECT_EQ(result, 0);
@@ -199,7 +201,7 @@ TEST_P(FillWithoutSurface, LeavesTheSlotEmptyAndTakesNoKey) {
     EXPECT_EQ(ImageSlots[5].colorKey, 0x4321u);
     EXPECT_STREQ(ImageSlots[5].name, path.c_str());
     EXPECT_EQ(DisplayObjects().size(), before) << "a surface without its picture is released";
-    EXPECT_EQ(Count("BitBlt("), 0);
+    EXPECT_EQ(Count("BitBlt("), c.blits);
     EXPECT_EQ(Count("IDirectDrawSurface::Lock"), 0);
     EXPECT_EQ(Count("IDirectDrawSurface::SetColorKey"), 0);
     EXPECT_EQ(Logged(lines),
@@ -211,7 +213,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NoSurfaceCase{"BitmapCreateSurface", false, "IDirectDraw::CreateSurface", 1},
                       NoSurfaceCase{"BitmapGetDC", false, "IDirectDrawSurface::GetDC", 1},
                       NoSurfaceCase{"SbmCreateSurface", true, "IDirectDraw::CreateSurface", 1},
-                      NoSurfaceCase{"SbmGetDC", true, "IDirectDrawSurface::GetDC", 2}),
+                      NoSurfaceCase{"SbmGetDC", true, "IDirectDrawSurface::GetDC", 2},
+                      // No memory DC, the bitmap not selected, or the copy refused: the
+                      // surface holds no picture.
+                      NoSurfaceCase{"BitmapMemoryDC", false, "CreateCompatibleDC", 1, 0},
+                      NoSurfaceCase{"BitmapSelect", false, "SelectObject", 1, 0},
+                      NoSurfaceCase{"BitmapCopy", false, "BitBlt", 1, FALSE, 1},
+                      NoSurfaceCase{"SbmMemoryDC", true, "CreateCompatibleDC", 1, 0},
+                      NoSurfaceCase{"SbmSelect", true, "SelectObject", 1, 0},
+                      NoSurfaceCase{"SbmCopy", true, "BitBlt", 1, FALSE, 1}),
     [](const ::testing::TestParamInfo<NoSurfaceCase>& info) {
         return std::string(info.param.name);
     });

@@ -309,6 +309,15 @@ INSTANTIATE_TEST_SUITE_P(
                       WithField("negative blue length", kGood, kBlueLength, -1),
                       WithField("negative green length", kGood, kGreenLength, -1),
                       WithField("negative red length", kGood, kRedLength, INT_MIN),
+                      // -1 with positive others: a 64-bit sum wraps small and passes the
+                      // size checks, so only the sign check stands between it and an overread.
+                      WithField("red length -1", kGood, kRedLength, -1),
+                      WithField("red length -1, blue 2",
+                                WithField("", kGood, kBlueLength, 2).file, kRedLength, -1),
+                      WithField("green length -1, red 2",
+                                WithField("", kGood, kRedLength, 2).file, kGreenLength, -1),
+                      WithField("blue length -1, green 2",
+                                WithField("", kGood, kGreenLength, 2).file, kBlueLength, -1),
                       WithField("blue length past the file", kGood, kBlueLength, 2),
                       WithField("red length past the file", kGood, kRedLength, 1000),
                       WithField("lengths whose 32-bit sum wraps",

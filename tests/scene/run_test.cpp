@@ -153,5 +153,44 @@ TEST_F(Scene, WithoutThePictureTheSceneRunsOverBlackAndInputStillEndsIt) {
     EXPECT_EQ(host::LiveObjectList(), std::vector<std::string>{});
 }
 
+struct MouseRunCase {
+    const char* name;
+    std::vector<std::pair<int, int>> moves; // client positions at 60, 110, 160 ms
+    DWORD end;                              // when WM_QUIT is seen
+};
+
+TEST_F(Scene, AMouseMovedOnBothAxesEndsAWholeRunAndOneAxisAloneDoesNot) {
+    const MouseRunCase cases[] = {
+        // The frame at 150 sees the move, closes; WM_QUIT at 200.
+        {"both axes", {{100, 100}, {130, 140}}, 200},
+        {"both axes by one pixel", {{100, 100}, {101, 101}}, 200},
+        // A key released before the frame at 400 ends these; WM_QUIT at 450.
+        {"along x alone", {{100, 100}, {130, 100}, {300, 100}}, 450},
+        {"along y alone", {{100, 100}, {100, 140}, {100, 300}}, 450},
+    };
+    for (const MouseRunCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        DWORD t = 60;
+        for (auto m : c.moves) {
+            host::At(t, [m] {
+                host::PostInput(AppState.hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(m.first, m.second));
+            });
+            t += 50;
+        }
+        host::At(310, [] { host::SetKey(VK_SPACE, true); });
+        host::At(360, [] { host::SetKey(VK_SPACE, false); });
+
+        EXPECT_EQ(RunSaver(), 0);
+
+        EXPECT_EQ(host::Time(), c.end);
+        std::vector<std::string> closes = host::JournalWith("WndProc(hwnd#1, 0x0010");
+        EXPECT_EQ(closes.size(), 1u);
+        EXPECT_FALSE(IsWindow(AppState.hWnd));
+        EXPECT_EQ(Count("IDirectDrawSurface::Flip("), (int)(c.end / 50) - 1);
+    }
+}
+
 } // namespace
 } // namespace scene_test

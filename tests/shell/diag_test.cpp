@@ -98,6 +98,17 @@ std::vector<CutCase> CutCases() {
     };
 }
 
+// One character of each lead-byte range edge, as a file name in a "BMP[%s]" line may hold:
+// 0x9F ends the first range, 0xE0 starts level-2 kanji, 0xFC ends the second range.
+struct LeadCase {
+    const char* character; // UTF-8
+    unsigned char lead;    // its CP932 lead byte
+};
+const LeadCase kLeadCases[] = {
+    {u8"檗", 0x9F}, {u8"漾", 0xE0}, {u8"鵝", 0xEA},
+    {u8"ⅰ", 0xFA}, {u8"纊", 0xFA}, {u8"涖", 0xFB}, {u8"髜", 0xFC}, // 纊: FA 5C, a backslash trail
+};
+
 TEST_F(Diagnostics, LongTextsAreCutAtACharacterBoundaryInsideTheBuffer) {
     for (const CutCase& c : CutCases()) {
         SCOPED_TRACE(c.name);
@@ -109,6 +120,31 @@ TEST_F(Diagnostics, LongTextsAreCutAtACharacterBoundaryInsideTheBuffer) {
         EXPECT_EQ(Bytes(host::MessageBoxes()[0].text), Bytes(c.kept));
         ASSERT_EQ(host::DebugOutput().size(), 1u);
         EXPECT_EQ(Bytes(host::DebugOutput()[0]), Bytes(c.kept));
+    }
+}
+
+TEST_F(Diagnostics, ACharacterOfEitherLeadRangeOverTheEndGoesWhole) {
+    for (const LeadCase& c : kLeadCases) {
+        const std::string ch = Cp932(c.character);
+        SCOPED_TRACE(Bytes(ch));
+        ASSERT_EQ(ch.size(), 2u);
+        ASSERT_EQ((unsigned char)ch[0], c.lead);
+        // 254 bytes before it: the character would straddle the 255th byte. 253: it fits.
+        for (size_t before : {(size_t)254, (size_t)253}) {
+            std::string kept = std::string(before, 'h') + (before == 254 ? "" : ch);
+            host::Reset();
+            ShowMessage("%s", (std::string(before, 'h') + ch + "tail").c_str());
+            DebugLog("BMP[%s]", (std::string(before - 4, 'h') + ch + "tail").c_str());
+            ASSERT_EQ(host::MessageBoxes().size(), 1u);
+            EXPECT_EQ(Bytes(host::MessageBoxes()[0].text), Bytes(kept)) << before;
+            ASSERT_EQ(host::DebugOutput().size(), 1u);
+            EXPECT_EQ(Bytes(host::DebugOutput()[0]), Bytes("BMP[" + kept.substr(4))) << before;
+        }
+        // Characters throughout: the cut counts pairs from the start.
+        host::Reset();
+        ShowMessage("xx%s", Repeat(ch, 130).c_str());
+        ASSERT_EQ(host::MessageBoxes().size(), 1u);
+        EXPECT_EQ(Bytes(host::MessageBoxes()[0].text), Bytes("xx" + Repeat(ch, 126)));
     }
 }
 

@@ -323,6 +323,21 @@ TEST_F(MainWindowProc, PaintOnlyValidatesWhileActiveOrFullScreen) {
     }
 }
 
+TEST_F(MainWindowProc, AFailedBeginPaintEndsThePaintWithoutADeviceContextAndPaintsNextTime) {
+    InvalidateRect(hwnd, nullptr, TRUE);
+    host::FailCall("BeginPaint", 0);
+    MSG m;
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+    ASSERT_EQ(m.message, (UINT)WM_PAINT);
+    EXPECT_EQ(DispatchMessageA(&m), 0); // the stand-in aborts on an EndPaint with a stray DC
+    EXPECT_TRUE(Has("EndPaint(" + name + ")"));
+    // Still invalid: Windows sends WM_PAINT again, and this time the paint goes through.
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+    ASSERT_EQ(m.message, (UINT)WM_PAINT);
+    EXPECT_EQ(DispatchMessageA(&m), 0);
+    EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE)) << "validated";
+}
+
 // With the display ready the palette is rebuilt (tests/display).
 TEST_F(MainWindowProc, PaletteRequestWithoutDirectDrawIsNotHandledByDefault) {
     g_DDraw.ready = 0;

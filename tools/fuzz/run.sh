@@ -5,12 +5,19 @@
 #
 #   tools/fuzz/run.sh                   15 s per target
 #   FUZZ_SECONDS=60 tools/fuzz/run.sh   longer runs
+#   tools/fuzz/run.sh --long [MINUTES]  the long run on demand: MINUTES per target (default 5),
+#                                       figures appended to build/fuzz/long-runs.txt
 #   FUZZ_BUILD_DIR=...                  build and corpus directory (default build/fuzz)
 set -eu
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${FUZZ_BUILD_DIR:-$root/build/fuzz}
 seconds=${FUZZ_SECONDS:-15}
+long=
+if [ "${1:-}" = "--long" ]; then
+    long=1
+    seconds=$(( ${2:-5} * 60 ))
+fi
 targets="sbm bmp"
 
 echo "== fuzz: building with $(clang++ --version | head -n 1) in $build"
@@ -52,7 +59,10 @@ for t in $targets; do
             -artifact_prefix="$build/artifacts/$t-" "$corpus" "$build/seeds/$t" >"$log" 2>&1; then
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
         cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1)
-        echo "== fuzz: $t: clean, $runs runs, $cov, corpus now $(ls "$corpus" | wc -l) files"
+        ft=$(grep -o 'ft: [0-9]*' "$log" | tail -n 1)
+        line="$t: clean, $runs runs in $seconds s, $cov, $ft, corpus now $(ls "$corpus" | wc -l) files"
+        echo "== fuzz: $line"
+        [ -n "$long" ] && echo "$(date -u +%FT%TZ) $line" >>"$build/long-runs.txt"
     else
         echo "== fuzz: $t: FAILED; input kept under $build/artifacts/$t-*; log $log:"
         grep -E 'ERROR|SUMMARY|==[0-9]+==|Test unit written' "$log" | head -n 20

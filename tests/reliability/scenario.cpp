@@ -1,0 +1,306 @@
+// The long scripted scenario: the whole saver on the stand-in under thousands of seeded
+// random events between frames (activation, minimise and restore, the menu loop, palette
+// realisation, the display taken away and given back, lost surfaces, the mode switch key,
+// a failure injected now and then). After every recovery the live objects must be the
+// start-up count plus what the state holds, and the scene must be on the primary again. A
+// failure that ends the program starts it again from WinMain and the stream goes on.
+//
+//   scenario [--seed N] [--events N] [--depth 8|16|24|32]
+// Prints the seed and the event number of a failing run; exit 0 when every check held.
+#include "app/framework.h"
+#include "app/shell.h"
+#include "display/cddraw.h"
+#include "display/palette.h"
+#include "images/images.h"
+#include "input/input.h"
+#include "platform/host/hostctl.h"
+#include "scene/scene.h"
+#include "tests/reliability/fault_table.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+unsigned g_seed = 5; // a stream with restarts from WinMain among its events
+int g_events = 3000;
+int g_depth = 16;
+
+std::mt19937 g_rng;
+int g_event = 0; // events applied so far
+const char* g_what = "start-up";
+bool g_taken = false; // the display is with another program
+bool g_away = false;  // another program is in front
+bool g_minimised = false;
+bool g_menu = false;
+bool g_ending = false; // the last event asked the saver to close
+int g_restarts = 0;
+int g_recoveries = 0;
+long long g_frames = 0;
+int g_injected = 0;
+int g_baseline = -1; // live objects after start-up minus what the state held then
+int g_modeBpp = 0;   // the display mode's depth, as the recoveries saw it
+
+const std::vector<COLORREF> kBuiltInColors(PaletteColors, PaletteColors + 256);
+
+[[noreturn]] void Fail(const std::string& why) {
+    if (getenv("SCENARIO_VERBOSE")) { // the journal since the last event, bulk calls left out
+        for (const std::string& line : host::Journal())
+            if (line.compare(0, 16, "GetAsyncKeyState") != 0 &&
+                line.compare(0, 28, "IDirectDrawSurface::BltFast(") != 0)
+                printf("  %s\n", line.c_str());
+    }
+    printf("scenario FAILED: seed %u, event %d (%s): %s\n", g_seed, g_event, g_what, why.c_str());
+    fflush(stdout);
+    _exit(1);
+}
+
+void OnAbort(int) {
+    printf("scenario FAILED: seed %u, event %d (%s): the stand-in aborted (see above)\n", g_seed,
+           g_event, g_what);
+    fflush(stdout);
+    _exit(1);
+}
+
+int Random(int n) {
+    return (int)(g_rng() % (unsigned)n);
+}
+
+// Objects the program's state holds: the display's interfaces and clip region, the slots'
+// surfaces and the main window.
+int Held() {
+    int n = 0;
+    for (const void* p :
+         {(const void*)g_DDraw.dd, (const void*)g_DDraw.primary, (const void*)g_DDraw.back,
+          (const void*)g_DDraw.clipper, (const void*)g_DDraw.palette})
+        n += p != nullptr;
+    n += g_DDraw.clipRegion != nullptr;
+    // The primary keeps a reference to the palette set on it, which may be an older one than
+    // the display holds when a later SetPalette failed.
+    if (g_DDraw.primary) {
+        IDirectDrawPalette* attached = host::SurfacePalette(g_DDraw.primary);
+        n += attached != nullptr && attached != g_DDraw.palette;
+    }
+    for (const ImageSlot& s : ImageSlots)
+        n += s.surface != nullptr;
+    n += IsWindow(AppState.hWnd) ? 1 : 0;
+    return n;
+}
+
+int Count(const char* prefix) {
+    return (int)host::JournalWith(prefix).size();
+}
+
+// What static termination does to the program's globals, then static initialisation again,
+// so that WinMain can run once more in this process.
+void ResetProductState() {
+    g_DDraw.~CDDraw();
+    new (&g_DDraw) CDDraw();
+    for (ImageSlot& slot : ImageSlots)
+        slot = ImageSlot{};
+    SlotReloading = 0;
+    SetSurfaceOwnerHooks(nullptr, nullptr);
+    AppState = AppStateData{};
+    std::copy(kBuiltInColors.begin(), kBuiltInColors.end(), PaletteColors);
+    PalettePending = 1;
+    memset(KeyStates, 0, sizeof KeyStates);
+    memset(Sprites, 0, sizeof Sprites);
+    memset(Joysticks, 0, sizeof Joysticks);
+    CursorPos = POINT{0, 0};
+    firstMouseX = firstMouseY = 0;
+}
+
+// A back buffer whose Restore failed (an injected failure; the result is not examined)
+// stays lost until the next reactivation: frames fail quietly until then.
+bool BackLost() {
+    return host::SurfaceLost(g_DDraw.back);
+}
+
+bool Recovered() {
+    return IsWindow(AppState.hWnd) && AppState.active == 1 && !g_taken && !g_away && !g_minimised &&
+           !g_menu && g_DDraw.ready == 1 && !g_DDraw.paused && g_DDraw.primary &&
+           !host::SurfaceLost(g_DDraw.primary) && g_DDraw.back && !BackLost();
+}
+
+bool ShowsSomething(const host::Image& img) {
+    for (uint32_t p : img.pixels)
+        if (p != 0) return true;
+    return false;
+}
+
+// Checks the state the frames since the last event left, then clears the journal.
+void CheckSinceLastEvent() {
+    int flips = Count("IDirectDrawSurface::Flip(");
+    g_frames += flips;
+    for (const std::string& line : host::Journal())
+        if (line.compare(0, 6, "host: ") == 0) Fail("misuse: " + line);
+    if (g_baseline < 0 && Recovered() && flips > 0) g_baseline = host::LiveObjects() - Held();
+    if (g_baseline >= 0 && Recovered() && flips > 0) {
+        ++g_recoveries;
+        g_modeBpp = g_DDraw.bpp;
+        int live = host::LiveObjects();
+        if (live != g_baseline + Held()) {
+            std::string list;
+            for (const std::string& o : host::LiveObjectList())
+                list += " " + o;
+            Fail("live objects " + std::to_string(live) + ", expected " +
+                 std::to_string(g_baseline) + " + " + std::to_string(Held()) + ":" + list);
+        }
+        if (ImageSlots[0].surface && !ShowsSomething(host::ScreenImage()))
+            Fail("the scene is not on the primary after " + std::to_string(flips) + " frames");
+    }
+    host::ClearJournal();
+}
+
+void InjectFailure() {
+    const auto& rows = reliability::FaultRows();
+    const reliability::FaultRow& row = rows[(size_t)Random((int)rows.size())];
+    const reliability::FailureResult& r = row.results[(size_t)Random((int)row.results.size())];
+    host::FailCall(row.call, r.value, 1 + Random(5));
+    ++g_injected;
+}
+
+void ScheduleNext();
+
+void ApplyEvent() {
+    CheckSinceLastEvent();
+    if (g_event >= g_events) {
+        // The closing key, again every half second: an injected failure may swallow a close
+        // (a failed SendMessageA in RequestClose), and the program must still end on the next.
+        static int closes = 0;
+        if (!IsWindow(AppState.hWnd)) return;
+        if (++closes > 5) Fail("still running after five closing keys");
+        g_what = "the closing key";
+        if (g_taken) host::GiveBackDisplay();
+        if (g_away || g_taken) host::SwitchBack();
+        if (g_minimised) host::Restore(AppState.hWnd);
+        g_taken = g_away = g_minimised = false;
+        host::PostInput(AppState.hWnd, WM_KEYDOWN, VK_ESCAPE, 1);
+        g_ending = true;
+        host::At(host::Time() + 500, ApplyEvent);
+        return;
+    }
+    ++g_event;
+    HWND w = AppState.hWnd;
+    if (!IsWindow(w)) { // between a close and the restart
+        ScheduleNext();
+        return;
+    }
+    int pick = Random(100);
+    // Coming back to the front while another program holds the display is left to the
+    // event that gives it back.
+    if (g_taken && pick < 32) pick = 99;
+    if ((g_taken || g_away || g_minimised || g_menu) && Random(100) < 40) {
+        g_what = "everything back";
+        if (g_menu) PostMessageA(w, WM_EXITMENULOOP, 0, 0);
+        if (g_taken) host::GiveBackDisplay();
+        if (g_minimised) host::Restore(w);
+        if (g_away || g_taken) host::SwitchBack();
+        g_taken = g_away = g_minimised = g_menu = false;
+    } else if (pick < 18) {
+        g_what = g_away ? "switch back" : "switch away";
+        if (g_away)
+            host::SwitchBack(Random(2) == 1);
+        else
+            host::SwitchAway();
+        g_away = !g_away;
+    } else if (pick < 32) {
+        g_what = g_minimised ? "restore" : "minimise";
+        if (g_minimised)
+            host::Restore(w);
+        else
+            host::Minimize(w);
+        g_minimised = !g_minimised;
+    } else if (pick < 44) {
+        g_what = g_menu ? "menu loop ends" : "menu loop";
+        PostMessageA(w, g_menu ? WM_EXITMENULOOP : WM_ENTERMENULOOP, 0, 0);
+        g_menu = !g_menu;
+    } else if (pick < 54) {
+        g_what = "palette realisation";
+        PostMessageA(w, WM_QUERYNEWPALETTE, 0, 0);
+    } else if (pick < 72) {
+        g_what = g_taken ? "display given back" : "display taken away";
+        if (g_taken) {
+            host::GiveBackDisplay();
+            if (g_away) host::SwitchBack();
+            g_away = false;
+        } else {
+            if (!g_away) host::SwitchAway();
+            g_away = true;
+            host::TakeDisplay();
+        }
+        g_taken = !g_taken;
+    } else if (pick < 82) {
+        g_what = "a surface lost";
+        IDirectDrawSurface* s = Random(2) ? g_DDraw.primary : ImageSlots[0].surface;
+        if (s) host::LoseSurface(s);
+    } else if (pick < 90) {
+        g_what = "mode switch key";
+        host::PostInput(w, WM_SYSKEYUP, VK_RETURN, (LPARAM)(1u << 29 | 1u << 30 | 1u << 31));
+    } else if (pick < 94) {
+        g_what = "injected failure";
+        InjectFailure();
+    } else {
+        g_what = "frames";
+    }
+    ScheduleNext();
+}
+
+void ScheduleNext() {
+    host::At(host::Time() + 20 + (DWORD)Random(180), ApplyEvent);
+}
+
+int RunOnce() {
+    host::SetDesktop(1024, 768, g_depth);
+    host::SetCommandLine({"/s"});
+    ScheduleNext();
+    return WinMain(host::Instance(), nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!strcmp(argv[i], "--seed")) g_seed = (unsigned)strtoul(argv[i + 1], nullptr, 0);
+        if (!strcmp(argv[i], "--events")) g_events = atoi(argv[i + 1]);
+        if (!strcmp(argv[i], "--depth")) g_depth = atoi(argv[i + 1]);
+    }
+    signal(SIGABRT, OnAbort);
+    g_rng.seed(g_seed);
+    host::Reset();
+    for (;;) {
+        int rc = RunOnce();
+        if (rc != 0) Fail("WinMain returned " + std::to_string(rc));
+        CheckSinceLastEvent();
+        ResetProductState(); // static termination
+        std::string list;
+        for (const std::string& o : host::LiveObjectList())
+            if (o.compare(0, 7, "Window#") != 0) list += " " + o;
+        if (!list.empty()) Fail("alive after termination:" + list);
+        if (g_ending) break;
+        if (getenv("SCENARIO_VERBOSE"))
+            for (const host::MessageBoxRecord& box : host::MessageBoxes())
+                printf("restart after event %d (%s): box \"%s\"\n", g_event, g_what,
+                       box.text.c_str());
+        // A failure closed the saver: it starts again, as the system would start it, with
+        // the clock and the event stream going on.
+        ++g_restarts;
+        g_what = "restart";
+        DWORD now = host::Time();
+        host::Reset();
+        host::SetTime(now);
+        g_taken = g_away = g_minimised = g_menu = false;
+        g_baseline = -1;
+    }
+    printf("scenario: seed %u, %d events on a %d-bit desktop (mode %d bits), %d injected "
+           "failures, %d restarts, %d recoveries checked, %lld frames, %u ms of virtual time\n",
+           g_seed, g_event, g_depth, g_modeBpp, g_injected, g_restarts, g_recoveries, g_frames,
+           host::Time());
+    return 0;
+}
