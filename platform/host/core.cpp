@@ -455,7 +455,7 @@ void FailCall(const std::string& call, long long result, int nth, bool persisten
 }
 
 int FaultsPending() {
-    std::lock_guard<std::recursive_mutex> g(Lock());
+    std::lock_guard<HostMutex> g(Lock());
     return (int)S().faults.size();
 }
 

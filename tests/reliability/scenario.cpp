@@ -16,6 +16,7 @@
 #include "platform/host/hostctl.h"
 #include "scene/scene.h"
 #include "tests/reliability/fault_table.h"
+#include "tests/support/product_state.h"
 
 #include <csignal>
 #include <cstdio>
@@ -47,7 +48,6 @@ int g_injected = 0;
 int g_baseline = -1; // live objects after start-up minus what the state held then
 int g_modeBpp = 0;   // the display mode's depth, as the recoveries saw it
 
-const std::vector<COLORREF> kBuiltInColors(PaletteColors, PaletteColors + 256);
 
 [[noreturn]] void Fail(const std::string& why) {
     if (getenv("SCENARIO_VERBOSE")) { // the journal since the last event, bulk calls left out
@@ -95,25 +95,6 @@ int Held() {
 
 int Count(const char* prefix) {
     return (int)host::JournalWith(prefix).size();
-}
-
-// What static termination does to the program's globals, then static initialisation again,
-// so that WinMain can run once more in this process.
-void ResetProductState() {
-    g_DDraw.~CDDraw();
-    new (&g_DDraw) CDDraw();
-    for (ImageSlot& slot : ImageSlots)
-        slot = ImageSlot{};
-    SlotReloading = 0;
-    SetSurfaceOwnerHooks(nullptr, nullptr);
-    AppState = AppStateData{};
-    std::copy(kBuiltInColors.begin(), kBuiltInColors.end(), PaletteColors);
-    PalettePending = 1;
-    memset(KeyStates, 0, sizeof KeyStates);
-    memset(Sprites, 0, sizeof Sprites);
-    memset(Joysticks, 0, sizeof Joysticks);
-    CursorPos = POINT{0, 0};
-    firstMouseX = firstMouseY = 0;
 }
 
 // A back buffer whose Restore failed (an injected failure; the result is not examined)
