@@ -160,9 +160,9 @@ void ApplyEvent() {
         g_what = "the closing key";
         if (g_taken) host::GiveBackDisplay();
         if (g_away || g_taken) host::SwitchBack();
-        if (g_minimised) host::Restore(AppState.hWnd);
+        if (g_minimised && IsWindow(AppState.hWnd)) host::Restore(AppState.hWnd);
         g_taken = g_away = g_minimised = false;
-        host::PostInput(AppState.hWnd, WM_KEYDOWN, VK_ESCAPE, 1);
+        if (IsWindow(AppState.hWnd)) host::PostInput(AppState.hWnd, WM_KEYDOWN, VK_ESCAPE, 1);
         g_ending = true;
         host::At(host::Time() + 500, ApplyEvent);
         return;
@@ -181,7 +181,8 @@ void ApplyEvent() {
         g_what = "everything back";
         if (g_menu) PostMessageA(w, WM_EXITMENULOOP, 0, 0);
         if (g_taken) host::GiveBackDisplay();
-        if (g_minimised) host::Restore(w);
+        // Coming back may fail and close the saver: a window gone is not restored.
+        if (g_minimised && IsWindow(w)) host::Restore(w);
         if (g_away || g_taken) host::SwitchBack();
         g_taken = g_away = g_minimised = g_menu = false;
     } else if (pick < 18) {
