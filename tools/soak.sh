@@ -95,6 +95,7 @@ match() {
 }
 
 session_start_display 24 || exit 1
+session_null_sound # the saver's DirectSound plays into ALSA's null device, its mixer running
 session_prefix "$(session_display 24)" || exit 1
 rm -rf "$out"
 check_begin "$out" Soak "$(session_display 24)"
