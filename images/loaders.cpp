@@ -73,6 +73,13 @@ SbmResult ReadSbmFile(FILE* f, std::unique_ptr<uint8_t[]>* data, size_t* size) {
     return SbmOk;
 }
 
+// An empty slot rather than a surface the picture never reached: a blank one would key
+// itself out whole.
+void DropSlotSurface(ImageSlot& slot) {
+    slot.surface->Release();
+    slot.surface = nullptr;
+}
+
 } // namespace
 
 int LoadBitmapSlot(WORD index, const char* name, int transparent) {
@@ -110,52 +117,35 @@ void FillSlotFromBitmap(WORD index, HBITMAP bitmap) {
     if (!slot.surface) return;
     HDC surfaceDC = nullptr;
     if (slot.surface->GetDC(&surfaceDC) != DD_OK) {
-        // No way to copy the picture in: an empty slot rather than a surface of garbage.
-        slot.surface->Release();
-        slot.surface = nullptr;
+        DropSlotSurface(slot);
         return;
     }
     HDC memoryDC = CreateCompatibleDC(surfaceDC);
-    if (!memoryDC) {
-        // Nothing to copy from: the surface would stay blank and key itself out whole.
-        slot.surface->ReleaseDC(surfaceDC);
-        slot.surface->Release();
-        slot.surface = nullptr;
-        return;
-    }
-    HGDIOBJ previous = SelectObject(memoryDC, bitmap);
-    if (!previous) { // the bitmap is not in the memory DC: nothing of it would be copied
-        DeleteDC(memoryDC);
-        slot.surface->ReleaseDC(surfaceDC);
-        slot.surface->Release();
-        slot.surface = nullptr;
-        return;
-    }
-
-    if (g_DDraw.bpp == 8) {
-        if (PalettePending == 1 && info.bmBitsPixel == 8) {
-            RGBQUAD* table =
-                (RGBQUAD*)GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, 256 * sizeof(RGBQUAD));
-            // A bitmap without a colour table (a device-dependent one) leaves the palette alone.
-            if (table && GetDIBColorTable(memoryDC, 0, 256, table) > 0) {
-                g_DDraw.ReleasePalette();
-                g_DDraw.BuildPalette(table);
-                PalettePending = 0;
+    HGDIOBJ previous = memoryDC ? SelectObject(memoryDC, bitmap) : nullptr;
+    BOOL copied = FALSE;
+    if (previous) {
+        if (g_DDraw.bpp == 8) {
+            if (PalettePending == 1 && info.bmBitsPixel == 8) {
+                RGBQUAD* table =
+                    (RGBQUAD*)GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, 256 * sizeof(RGBQUAD));
+                // A bitmap without a colour table (a device-dependent one) leaves the palette
+                // alone.
+                if (table && GetDIBColorTable(memoryDC, 0, 256, table) > 0) {
+                    g_DDraw.ReleasePalette();
+                    g_DDraw.BuildPalette(table);
+                    PalettePending = 0;
+                }
+                if (table) GlobalFree(table);
+            } else if (PalettePending == 1) {
+                DebugLog("パレット取得に失敗しました。ビットマップが256色以外です。\n");
             }
-            if (table) GlobalFree(table);
-        } else if (PalettePending == 1) {
-            DebugLog("パレット取得に失敗しました。ビットマップが256色以外です。\n");
         }
+        copied = BitBlt(surfaceDC, 0, 0, slot.width, slot.height, memoryDC, 0, 0, SRCCOPY);
+        SelectObject(memoryDC, previous);
     }
-
-    BOOL copied = BitBlt(surfaceDC, 0, 0, slot.width, slot.height, memoryDC, 0, 0, SRCCOPY);
-    SelectObject(memoryDC, previous);
-    DeleteDC(memoryDC);
+    if (memoryDC) DeleteDC(memoryDC);
     slot.surface->ReleaseDC(surfaceDC);
-    if (!copied) { // the picture is not in the surface: an empty slot, as above
-        slot.surface->Release();
-        slot.surface = nullptr;
-    }
+    if (!copied) DropSlotSurface(slot);
 }
 
 int LoadSbmSlot(WORD index, const char* name, int transparent) {
