@@ -176,10 +176,15 @@ HRESULT CDDraw::ReleaseBackDC(HDC dc) {
     return back->ReleaseDC(dc);
 }
 
+namespace {
+
 // GDI and the driver do the mapping: the colour goes into the top-left pixel and is read
-// back in the surface's own format; the pixel is then put back as it was.
-DWORD CDDraw::ColorToPixel(IDirectDrawSurface* surface, COLORREF color) {
-    if (!surface) return (DWORD)-1;
+// back in the surface's own format; the pixel is then put back as it was. False when the
+// surface could not be locked: -1 alone cannot say so, since a 32-bit surface may really
+// hold all ones.
+bool ReadNativeColor(IDirectDrawSurface* surface, COLORREF color, DWORD* pixel) {
+    *pixel = (DWORD)-1;
+    if (!surface) return false;
     COLORREF saved = 0;
     int drawn = 0;
     HDC dc = nullptr;
@@ -196,13 +201,12 @@ DWORD CDDraw::ColorToPixel(IDirectDrawSurface* surface, COLORREF color) {
     HRESULT hr;
     while ((hr = surface->Lock(nullptr, &desc, 0, nullptr)) == DDERR_WASSTILLDRAWING) {
     }
-    DWORD pixel = (DWORD)-1;
     if (hr == DD_OK) {
         DWORD word;
         memcpy(&word, desc.lpSurface, sizeof word);
         DWORD bits = desc.ddpfPixelFormat.dwRGBBitCount;
         if (bits < 32) word &= (1u << bits) - 1;
-        pixel = word;
+        *pixel = word;
         surface->Unlock(desc.lpSurface);
     }
 
@@ -210,14 +214,23 @@ DWORD CDDraw::ColorToPixel(IDirectDrawSurface* surface, COLORREF color) {
         SetPixel(dc, 0, 0, saved);
         surface->ReleaseDC(dc);
     }
+    return hr == DD_OK;
+}
+
+} // namespace
+
+DWORD CDDraw::ColorToPixel(IDirectDrawSurface* surface, COLORREF color) {
+    DWORD pixel;
+    ReadNativeColor(surface, color, &pixel);
     return pixel;
 }
 
 int CDDraw::ClearBackBuffer(COLORREF color) {
     if (!back) return 0;
-    DWORD fill = ColorToPixel(back, color);
-    // -1 is the failed conversion: filling with it would paint white and report success.
-    if (fill == (DWORD)-1) return 0;
+    DWORD fill;
+    // A failed conversion is refused: filling with its -1 would paint white and report
+    // success. A pixel that really is all ones still fills.
+    if (!ReadNativeColor(back, color, &fill)) return 0;
     DDBLTFX fx;
     memset(&fx, 0, sizeof fx);
     fx.dwSize = sizeof fx;

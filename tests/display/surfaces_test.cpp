@@ -124,6 +124,19 @@ TEST_F(DisplaySurfaces, ClearBackBufferReportsAFailedConversionInsteadOfFillingW
     EXPECT_EQ(g_DDraw.ClearBackBuffer(RGB(0, 0, 0)), 0); // no back buffer
 }
 
+TEST_F(DisplaySurfaces, ClearBackBufferFillsWithAPixelThatReallyIsAllOnes) {
+    // A 32-bit surface whose unused byte reads back set: white is 0xFFFFFFFF, the very value
+    // a failed conversion gives, and must still fill.
+    ASSERT_EQ(StartDisplay(32), 1);
+    host::WriteSurfacePixel(g_DDraw.back, 0, 0, 0xFFFFFFFFu);
+    host::WriteSurfacePixel(g_DDraw.back, 9, 9, 0x00123456u);
+    host::ClearJournal();
+    EXPECT_EQ(g_DDraw.ClearBackBuffer(CLR_INVALID), 1);
+    EXPECT_EQ(host::JournalWith("IDirectDrawSurface::Blt").back(),
+              "IDirectDrawSurface::Blt(0, 0, 0, 0x1000400, {fill 0xffffffff})");
+    EXPECT_EQ(host::SurfaceImage(g_DDraw.back).Pixel(9, 9), 0xFFFFFFFFu);
+}
+
 TEST_F(DisplaySurfaces, TheBackBufferDeviceContextIsClippedToTheClipRectangle) {
     ASSERT_EQ(StartDisplay(32), 1);
     g_DDraw.SetClipRect(10, 10, 20, 20);
