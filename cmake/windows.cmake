@@ -76,3 +76,6 @@ saver_add_sound_test_program(modstream ${CMAKE_SOURCE_DIR}/sound/module.cpp)
 saver_add_sound_test_program(mcimovie ${CMAKE_SOURCE_DIR}/sound/mci.cpp ${CMAKE_SOURCE_DIR}/sound/module.cpp)
 # The benchmark's reference program does the saver's frame by hand through the same interfaces.
 target_link_libraries(e2e_reference PRIVATE ddraw dsound dxguid winmm)
+
+# The release package of this build.
+include(cmake/package-windows.cmake)

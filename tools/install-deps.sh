@@ -14,6 +14,7 @@ PACKAGES=(
   xvfb xauth xdotool imagemagick x11-utils                           # screen, input, screenshots
   locales                                                            # ja_JP.UTF-8 for CP932 texts
   icoutils libxml2-utils                                             # saver.scr's resources read back
+  unzip                                                              # the Windows ZIP read back
   python3 gnuplot-nox valgrind                                       # tools/bench.sh: figures, plot, instruction counts
 )
 LOCALE=ja_JP.UTF-8

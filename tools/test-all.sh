@@ -3,8 +3,9 @@
 # and tsan (ThreadSanitizer, for the module streaming thread), each host test executable once
 # more as a whole in one process (so no test leans on running alone), the fault sweep and the
 # long scenario,
-# the fuzz targets for a bounded time, then the end-to-end checks of the Windows build under
-# Wine (e2e/run.sh). Installs what is missing first (tools/install-deps.sh). Every stage runs even when an earlier one failed, unless
+# the fuzz targets for a bounded time, the end-to-end checks of the Windows build under
+# Wine (e2e/run.sh), then the release packages (tools/package.sh) and their checks
+# (tools/check-package.sh). Installs what is missing first (tools/install-deps.sh). Every stage runs even when an earlier one failed, unless
 # it needs that one's build; the last line sums up all tests, and the exit code is 1 when
 # anything failed.
 set -u -o pipefail
@@ -138,6 +139,15 @@ if [ -n "${built[windows]:-}" ]; then
   count e2e $?
 else
   broken e2e
+fi
+
+# The release packages in build/dist/ and their checks, the ZIP's saver.scr run under Wine.
+if [ -n "${built[windows]:-}" ] && stage package tools/package.sh; then
+  summary+=("package: ok")
+  stage package-check tools/check-package.sh
+  count package-check $?
+else
+  broken package
 fi
 
 echo "== summary"
