@@ -226,10 +226,10 @@ void SetPlatform(Platform platform);
 Platform CurrentPlatform();
 
 // Another program takes the display: the user switches to it (SwitchAway, with DirectDraw's
-// part above), it takes the exclusive level and sets 800x600x16. Until GiveBackDisplay, an
-// exclusive level is refused (DDERR_EXCLUSIVEMODEALREADYSET), surface Restore fails
-// (DDERR_WRONGMODE) and our windows stay as they are on a mode change.
-void TakeDisplay();
+// part above), it takes the exclusive level and sets its mode (800x600x16 unless given). Until
+// GiveBackDisplay, an exclusive level is refused (DDERR_EXCLUSIVEMODEALREADYSET), surface
+// Restore fails (DDERR_WRONGMODE) and our windows stay as they are on a mode change.
+void TakeDisplay(ScreenMode mode = ScreenMode{800, 600, 16});
 // That program puts the desktop's mode back and ends: the window that was active before it
 // is activated again as it is (still minimised, if DirectDraw minimised it).
 void GiveBackDisplay();
