@@ -10,8 +10,45 @@ const char kWindowClassName[] = "Class Korvane";
 
 static_assert(sizeof(void*) != 4 || sizeof(WNDCLASSEXA) == 48, "the 32-bit class record");
 
+namespace {
+
+// The letter of the screen-saver switch (/s, -S, /p ...), or 0 when argument 1 is none.
+char SwitchLetter() {
+    if (__argc < 2) return 0;
+    const char* option = __argv[1];
+    if (option[0] != '-' && option[0] != '/') return 0;
+    return option[1];
+}
+
+// Whether this start would run the saver, as opposed to preview or end.
+bool WouldRun() {
+    if (!Settings::ScreenSaverMode) return true; // the command line is not read
+    char letter = SwitchLetter();
+    return letter == 's' || letter == 'S';
+}
+
+// A running saver may wait minimised, left behind when another program's window took the
+// front; the system starting the saver anew means it should show again. Only a process that may
+// set the foreground can hand it on, as a start the system has just made may: the running
+// saver is made the foreground window from here, and is allowed to take the front itself while
+// its own thread restores it, perhaps after this process has ended. The restore is posted, so a
+// saver that no longer answers cannot hold this start up.
+void BringBack(HWND running) {
+    BOOL iconic = IsIconic(running);
+    DWORD process = 0;
+    GetWindowThreadProcessId(running, &process);
+    AllowSetForegroundWindow(process);
+    SetForegroundWindow(running);
+    if (iconic) ShowWindowAsync(running, SW_RESTORE);
+}
+
+} // namespace
+
 int CreateMainWindow(HINSTANCE instance) {
-    if (FindWindowA(kWindowClassName, nullptr)) return 0; // another instance runs
+    if (HWND running = FindWindowA(kWindowClassName, nullptr)) { // another instance runs
+        if (WouldRun()) BringBack(running);
+        return 0;
+    }
     AppState.hInstance = instance;
     if (Settings::ScreenSaverMode && !ParseScreenSaverArgs()) return 0;
 
@@ -49,10 +86,7 @@ int CreateMainWindow(HINSTANCE instance) {
 
 // /s or -s runs; /p or -p previews; anything else, or nothing, ends the start.
 int ParseScreenSaverArgs() {
-    if (__argc < 2) return 0;
-    const char* option = __argv[1];
-    if (option[0] != '-' && option[0] != '/') return 0;
-    switch (option[1]) {
+    switch (SwitchLetter()) {
     case 'P':
     case 'p':
         RunPreview();

@@ -29,6 +29,15 @@ void RestoreIconicFullScreen() {
         ShowWindow(AppState.hWnd, SW_RESTORE);
 }
 
+// Away, the window took the size of the screen DirectDraw left it on (the desktop's, under
+// Wine), and restoring gives that size back. Full screen, it covers the saver's own mode again,
+// at (0, 0), as the mode change at the start made it; a window already there is left alone.
+void CoverScreen() {
+    if (g_DDraw.ready != 1 || !(g_DDraw.coopFlags & DDSCL_FULLSCREEN)) return;
+    SetWindowPos(AppState.hWnd, nullptr, 0, 0, g_DDraw.width, g_DDraw.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void OnMouseMove(LPARAM lParam) {
     int x = LOWORD(lParam);
     int y = HIWORD(lParam);
@@ -175,6 +184,7 @@ void OnActivateOrSize(UINT message, WPARAM wParam) {
         // before would make a resting mouse look moved.
         firstMouseX = 0;
         firstMouseY = 0;
+        if (!destroyed) CoverScreen();
     }
     // Once the close has destroyed the window, WM_DESTROY has closed the media: resuming
     // them now would start a module thread that nothing joins before the program ends.

@@ -1,7 +1,8 @@
 /* Takes the display from whatever runs, as a full-screen game would, then gives it back.
-   Usage: takeover.exe OUTFILE SECONDS [STOPFILE]
-   Makes a topmost 800x600 popup, takes DirectDraw's exclusive level and 800x600x16, shows a
-   grey primary for SECONDS, restores the mode and the normal level and destroys its window.
+   Usage: takeover.exe OUTFILE SECONDS [STOPFILE [WIDTHxHEIGHTxBITS]]
+   Makes a topmost popup of the mode's size, takes DirectDraw's exclusive level and the mode
+   (800x600x16 unless given), shows a grey primary for SECONDS, restores the mode and the
+   normal level and destroys its window. A STOPFILE of "-" is none.
    With STOPFILE it then stays, with a 1x1 window off the screen that never takes activation (so the virtual desktop stays open), until STOPFILE exists.
    OUTFILE gets one line per step, flushed as it happens:
      foreground hwnd=H rect=L,T,R,B iconic=I     (the window in front before taking the display)
@@ -15,6 +16,7 @@
 #include <ddraw.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 static FILE* out;
 
@@ -60,19 +62,20 @@ int main(int argc, char** argv) {
     LPDIRECTDRAWSURFACE primary = NULL;
     DDSURFACEDESC desc;
     DDBLTFX fx;
-    const int width = 800, height = 600, bits = 16;
+    int width = 800, height = 600, bits = 16;
     const char* stop_file;
     int ok = 1;
     double seconds;
 
     if (argc < 3) {
-        fprintf(stderr, "usage: takeover OUTFILE SECONDS [STOPFILE]\n");
+        fprintf(stderr, "usage: takeover OUTFILE SECONDS [STOPFILE [WIDTHxHEIGHTxBITS]]\n");
         return 2;
     }
     out = fopen(argv[1], "wb");
     if (!out) return 2;
     seconds = atof(argv[2]);
-    stop_file = argc > 3 ? argv[3] : NULL;
+    stop_file = argc > 3 && strcmp(argv[3], "-") != 0 ? argv[3] : NULL;
+    if (argc > 4 && sscanf(argv[4], "%dx%dx%d", &width, &height, &bits) != 3) return 2;
     note_foreground("before");
     note_mode("before");
 

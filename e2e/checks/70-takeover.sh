@@ -1,11 +1,14 @@
 # Another program takes the display while the saver runs (e2e/takeover.c: a topmost full-screen
-# window, the exclusive level and 800x600x16 for two seconds) and gives it back. The saver comes
-# back full screen in its mode with its faces, logs the loss once, keeps running while the
-# mouse rests, ends on a movement in x and y, and leaves the desktop as it was.
+# window, the exclusive level and 800x600x16, or 640x480x16, for two seconds) and gives it back.
+# The saver comes back full screen in its mode with its faces, its window exactly the 640x480
+# screen at (0, 0), logs the loss once, keeps running while the mouse rests, ends on a movement
+# in x and y, and leaves the desktop as it was.
 
 TAKEOVER_SECONDS=${TAKEOVER_SECONDS:-2}
 
 e2e_check --depth 24 takeover.comes_back check_takeover 32
+# The other program in the saver's own size: the window still comes back at the screen's size.
+e2e_check --depth 24 takeover.comes_back_640 check_takeover 32 640x480x16
 # On a palette display the palette is realised while the primary is still lost (Wine asks
 # before WM_ACTIVATE); Wine shows 8-bit screens in fewer colours, so no frame is matched there.
 e2e_check --depth 8 takeover.comes_back8 check_takeover 8
@@ -13,9 +16,11 @@ e2e_check --depth 8 takeover.comes_back8 check_takeover 8
 # saver_record: the saver's main window as its launcher last saw it.
 saver_record() { grep '^window .*class="Class Korvane"' "$CHECK_DIR/saver.launch" | tail -n1; }
 
-# check_takeover BITS: the saver runs at 640x480xBITS (what Wine reports for the screen).
+# check_takeover BITS [MODE]: the saver runs at 640x480xBITS (what Wine reports for the screen);
+# the other program takes MODE (WIDTHxHEIGHTxBITS, default 800x600x16).
 check_takeover() {
-  local bits=$1 screen="$E2E_SCREEN+0+0" desktop style rect lost l t r b
+  local bits=$1 taken=${2:-800x600x16} screen="$E2E_SCREEN+0+0" desktop style rect lost
+  local tw th tb
   local E2E_WINEDEBUG="$E2E_WINEDEBUG,+ddraw"
   # The pointer rests inside the window as it first shows (centred) and inside the screen it
   # then takes: Wine reports it in the centred window's coordinates first, and where it really
@@ -26,17 +31,18 @@ check_takeover() {
 
   # It stays, windowless to the user, until the saver has ended: the desktop stays open.
   rm -f "$CHECK_DIR/takeover.stop"
+  IFS=x read -r tw th tb <<<"$taken"
   start_program takeover 60 "$E2E_HELPERS/takeover.exe" "$(winpath "$CHECK_DIR/takeover.steps")" \
-    "$TAKEOVER_SECONDS" "$(winpath "$CHECK_DIR/takeover.stop")"
+    "$TAKEOVER_SECONDS" "$(winpath "$CHECK_DIR/takeover.stop")" "$taken"
   on_cleanup touch "$CHECK_DIR/takeover.stop"
-  if wait_desktop_geometry 800x600+0+0 10; then
+  if wait_desktop_geometry "${tw}x$th+0+0" 10; then
     check_note "the desktop in the other program's mode"
   else
-    check_fail "the desktop never took 800x600: \"$DESKTOP_GEOMETRY\""
+    check_fail "the desktop never took ${tw}x$th: \"$DESKTOP_GEOMETRY\""
   fi
   screenshot taken
   wait_takeover_given_back || return
-  expect_eq "the other program's mode" "mode taken width=800 height=600 bpp=16" \
+  expect_eq "the other program's mode" "mode taken width=$tw height=$th bpp=$tb" \
     "$(grep '^mode taken' "$CHECK_DIR/takeover.steps")"
 
   # The saver in front again, full screen in its own mode.
@@ -45,14 +51,9 @@ check_takeover() {
   sleep 1
   style=$(field "$(saver_record)" style)
   rect=$(field "$(saver_record)" rect)
-  check_note "the saver's window: rect $rect style $style"
   expect_bits "the saver's window style" "$style" 0x10000000 0x20000000 # visible, not minimised
-  IFS=, read -r l t r b <<<"$rect"
-  if [ "$l" = 0 ] && [ "$t" = 0 ] && [ "$r" -ge 640 ] && [ "$b" -ge 480 ]; then
-    check_note "the saver's window covers the screen"
-  else
-    check_fail "the saver's window $rect does not cover the 640x480 screen"
-  fi
+  # Exactly the screen, as after the start: not the desktop's size Wine gave it while away.
+  expect_eq "the saver's window" 0,0,640,480 "$rect"
   expect_eq "the saver in front" 1 "$(field "$(saver_record)" foreground)"
   # Wine's DirectDraw sets the saver's mode again as it is activated; restoring the surfaces
   # was enough, so the saver set its mode only once, at the start.

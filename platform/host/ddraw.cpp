@@ -1384,11 +1384,11 @@ DWORD VideoMemoryFree(const IDirectDraw* dd) {
     return o ? o->driver.vidMemFree : 0;
 }
 
-void TakeDisplay() {
+void TakeDisplay(ScreenMode mode) {
     Guard g(host::Lock());
     SwitchAway();
     D().taken = true;
-    ChangeMode(ScreenMode{800, 600, 16});
+    ChangeMode(mode);
 }
 
 void GiveBackDisplay() {

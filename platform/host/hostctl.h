@@ -141,6 +141,38 @@ void SwitchAway();                    // another application comes to the front
 void SwitchBack(bool click = false);  // this one again (WA_CLICKACTIVE with click)
 void Minimize(HWND hwnd);             // the minimise button
 void Restore(HWND hwnd);              // the taskbar button of a minimised window
+// Another process's top-level window (an earlier instance of the saver, another program's
+// prompt): FindWindowA finds it among this process's windows; its procedure runs in that
+// process, so no message of this one reaches it (a call that would deliver one aborts, not
+// modelled), DestroyWindow refuses it, and LiveObjects leaves it out. What this process may do
+// to it:
+// - GetWindowThreadProcessId gives its process and thread.
+// - SetForegroundWindow makes it the foreground window, unless the foreground is locked for
+//   this process (then FALSE, nothing changes): this process's active window loses the
+//   activation. A minimised window stays minimised; restoring it is its own process's part.
+// - ShowWindowAsync(SW_RESTORE) is posted to its thread, which restores it (back to `rect`);
+//   the restore activates it, which takes the foreground only when AllowSetForegroundWindow
+//   named its process (or ASFW_ANY) and that grant is still the latest.
+// - AllowSetForegroundWindow fails while the foreground is locked for this process, and for a
+//   process id no window belongs to.
+struct OtherWindow {
+    std::string className;
+    std::string title;
+    DWORD style = WS_POPUP | WS_VISIBLE;
+    RECT rect = {0, 0, 640, 480}; // where it is, or where a restore puts it when minimised
+    bool minimized = false;
+    bool foreground = false; // the foreground window from the start
+    DWORD process = 0x2000;
+    DWORD thread = 0x2004;
+};
+HWND AddOtherProcessWindow(const OtherWindow& window);
+// The foreground window: another process's that was put there, else this process's active
+// window while the application holds the foreground; null when none of them.
+HWND ForegroundWindow();
+// Whether the system refuses this process the foreground (the user is working in another
+// program that has it, and this process was not given it). Off after Reset: a program the
+// system has just started may set the foreground window.
+void SetForegroundLocked(bool locked);
 // A keyboard or mouse message from the input queue (after posted messages).
 void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // An icon resource of the module, found by LoadIconA(Instance(), name).
@@ -226,10 +258,10 @@ void SetPlatform(Platform platform);
 Platform CurrentPlatform();
 
 // Another program takes the display: the user switches to it (SwitchAway, with DirectDraw's
-// part above), it takes the exclusive level and sets 800x600x16. Until GiveBackDisplay, an
-// exclusive level is refused (DDERR_EXCLUSIVEMODEALREADYSET), surface Restore fails
-// (DDERR_WRONGMODE) and our windows stay as they are on a mode change.
-void TakeDisplay();
+// part above), it takes the exclusive level and sets its mode (800x600x16 unless given). Until
+// GiveBackDisplay, an exclusive level is refused (DDERR_EXCLUSIVEMODEALREADYSET), surface
+// Restore fails (DDERR_WRONGMODE) and our windows stay as they are on a mode change.
+void TakeDisplay(ScreenMode mode = ScreenMode{800, 600, 16});
 // That program puts the desktop's mode back and ends: the window that was active before it
 // is activated again as it is (still minimised, if DirectDraw minimised it).
 void GiveBackDisplay();

@@ -45,11 +45,29 @@ std::vector<Window*> Snapshot() {
     return U().windows;
 }
 
+// This process's top-level windows.
 std::vector<Window*> TopLevels() {
     std::vector<Window*> out;
     for (Window* w : U().windows)
-        if (!w->parent) out.push_back(w);
+        if (!w->parent && !OtherProcess(w)) out.push_back(w);
     return out;
+}
+
+// Another process's window becomes the foreground window: this process's active window, if
+// any, loses the activation, and the application the foreground.
+void PutInFront(Window* other) {
+    State& u = U();
+    u.otherInFront = other;
+    other->zorder = ++u.zcounter;
+    if (u.active) u.lastActive = u.active;
+    DeactivateApp();
+    u.foreground = false;
+}
+
+// Whether a process may take the foreground for itself: AllowSetForegroundWindow named it.
+bool ForegroundAllowed(DWORD process) {
+    DWORD named = U().foregroundAllowed;
+    return named == process || named == ASFW_ANY;
 }
 
 std::vector<Window*> ChildrenOf(const Window* parent) {
@@ -93,6 +111,9 @@ const bool registered = [] {
         u.focus = nullptr;
         u.appActive = false;
         u.foreground = true;
+        u.otherInFront = nullptr;
+        u.foregroundLocked = false;
+        u.foregroundAllowed = 0;
         u.zcounter = 0;
         u.deliveries = 0;
         u.boxes.clear();
@@ -132,6 +153,7 @@ void FreeWindow(Window* w) {
     DropMessagesFor(h);
     if (u.active == w) u.active = nullptr;
     if (u.lastActive == w) u.lastActive = nullptr;
+    if (u.otherInFront == w) u.otherInFront = nullptr;
     if (u.focus == h) u.focus = nullptr;
     delete w;
 }
@@ -207,6 +229,7 @@ void Activate(Window* w, WORD how) {
         u.lastActive = w;
         return;
     }
+    u.otherInFront = nullptr;
     if (u.active == w) return;
     Window* prev = u.active;
     u.active = w;
@@ -441,6 +464,42 @@ void SwitchBack(bool click) {
         user32::RestoreInternal(target, click ? WA_CLICKACTIVE : WA_ACTIVE);
 }
 
+HWND AddOtherProcessWindow(const OtherWindow& spec) {
+    user32::State& u = user32::U();
+    if (spec.process == 0 || spec.process == user32::kProcessId)
+        Fatal("AddOtherProcessWindow: process 0x%x is not another one", spec.process);
+    auto* w = new user32::Window(true);
+    w->className = spec.className;
+    w->title = spec.title;
+    w->style = spec.style;
+    w->frame = user32::FrameFor(w->style, FALSE);
+    w->rect = spec.rect;
+    w->process = spec.process;
+    w->thread = spec.thread;
+    w->zorder = ++u.zcounter;
+    if (spec.minimized) {
+        w->restoreRect = spec.rect;
+        w->minimized = true;
+        w->style |= WS_MINIMIZE;
+        w->rect =
+            RECT{user32::kIconicPos, user32::kIconicPos, user32::kIconicPos + user32::kIconicWidth,
+                 user32::kIconicPos + user32::kIconicHeight};
+    }
+    u.windows.push_back(w);
+    if (spec.foreground) user32::PutInFront(w);
+    return user32::H(w);
+}
+
+HWND ForegroundWindow() {
+    user32::State& u = user32::U();
+    if (user32::Alive(u.otherInFront)) return user32::H(u.otherInFront);
+    return u.foreground && u.active ? user32::H(u.active) : nullptr;
+}
+
+void SetForegroundLocked(bool locked) {
+    user32::U().foregroundLocked = locked;
+}
+
 void Minimize(HWND hwnd) {
     user32::Window* w = user32::Live(hwnd);
     if (!w) Fatal("Minimize: %s is not a window", HandleName(hwnd).c_str());
@@ -570,7 +629,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD
 BOOL WINAPI DestroyWindow(HWND hwnd) {
     Record("DestroyWindow(%s)", HandleName(hwnd).c_str());
     Window* w = Live(hwnd);
-    if (!w) return FALSE;
+    if (!w || OtherProcess(w)) return FALSE; // ERROR_ACCESS_DENIED for another thread's
     return DestroyWindowInternal(w) ? TRUE : FALSE;
 }
 
@@ -591,7 +650,8 @@ HWND WINAPI FindWindowA(LPCSTR className, LPCSTR title) {
     Record("FindWindowA(%s%s%s, %s%s%s)", className ? "\"" : "", Text(className),
            className ? "\"" : "", title ? "\"" : "", Text(title), title ? "\"" : "");
     Window* best = nullptr;
-    for (Window* w : TopLevels()) { // top-level windows only, front to back
+    for (Window* w : U().windows) { // top-level windows of every process, front to back
+        if (w->parent) continue;
         if (className && !SameName(w->className, className)) continue;
         if (title && !SameName(w->title, title)) continue;
         if (!best || w->zorder > best->zorder) best = w;
@@ -654,6 +714,60 @@ HWND WINAPI SetFocus(HWND hwnd) {
     if (Window* old = Live(prev)) Deliver(old, WM_KILLFOCUS, (WPARAM)hwnd, 0);
     if (w && Alive(w)) Deliver(w, WM_SETFOCUS, (WPARAM)(Live(prev) ? prev : nullptr), 0);
     return prev;
+}
+
+BOOL WINAPI SetForegroundWindow(HWND hwnd) {
+    Record("SetForegroundWindow(%s)", HandleName(hwnd).c_str());
+    State& u = U();
+    Window* w = Live(hwnd);
+    if (!w) return FALSE;
+    // Refused: the taskbar button flashes and nothing else changes.
+    if (u.foregroundLocked) return FALSE;
+    w = TopLevelOf(w);
+    if (OtherProcess(w)) {
+        PutInFront(w); // a minimised window stays so: restoring it is its own process's part
+        return TRUE;
+    }
+    u.foreground = true;
+    Activate(w, WA_ACTIVE);
+    return TRUE;
+}
+
+BOOL WINAPI AllowSetForegroundWindow(DWORD processId) {
+    Record("AllowSetForegroundWindow(0x%x)", processId);
+    State& u = U();
+    if (u.foregroundLocked) return FALSE; // only a process that may set it can give it
+    bool known = processId == ASFW_ANY || processId == kProcessId;
+    for (Window* w : u.windows)
+        known = known || w->process == processId;
+    if (!known) return FALSE;        // ERROR_INVALID_PARAMETER
+    u.foregroundAllowed = processId; // a later grant replaces an earlier one
+    return TRUE;
+}
+
+BOOL WINAPI ShowWindowAsync(HWND hwnd, int cmd) {
+    Record("ShowWindowAsync(%s, %d)", HandleName(hwnd).c_str(), cmd);
+    Window* w = Live(hwnd);
+    if (!w) return FALSE;
+    if (!OtherProcess(w)) Fatal("ShowWindowAsync on this process's windows is not modelled");
+    if (cmd != SW_RESTORE) Fatal("ShowWindowAsync: command %d is not modelled", cmd);
+    // Posted to its thread, which restores the window as soon as it takes its messages; the
+    // restore activates it, which takes the foreground only if that process may.
+    if (w->minimized) {
+        w->minimized = false;
+        w->style &= ~(DWORD)WS_MINIMIZE;
+        w->rect = w->restoreRect;
+    }
+    if (U().otherInFront != w && ForegroundAllowed(w->process)) PutInFront(w);
+    return TRUE;
+}
+
+DWORD WINAPI GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
+    Record("GetWindowThreadProcessId(%s)", HandleName(hwnd).c_str());
+    Window* w = Live(hwnd);
+    if (!w) return 0;
+    if (processId) *processId = OtherProcess(w) ? w->process : kProcessId;
+    return OtherProcess(w) ? w->thread : kThreadId;
 }
 
 int WINAPI GetWindowTextA(HWND hwnd, LPSTR text, int max) {

@@ -125,6 +125,9 @@
 #define SW_MINIMIZE 6
 #define SW_RESTORE 9
 
+// AllowSetForegroundWindow: every process
+#define ASFW_ANY ((DWORD)-1)
+
 // PeekMessage
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
@@ -183,6 +186,10 @@ HWND WINAPI GetParent(HWND hwnd);
 HWND WINAPI SetActiveWindow(HWND hwnd);
 HWND WINAPI GetActiveWindow();
 HWND WINAPI SetFocus(HWND hwnd);
+BOOL WINAPI SetForegroundWindow(HWND hwnd);
+BOOL WINAPI AllowSetForegroundWindow(DWORD processId);
+BOOL WINAPI ShowWindowAsync(HWND hwnd, int cmd);
+DWORD WINAPI GetWindowThreadProcessId(HWND hwnd, LPDWORD processId);
 int WINAPI GetWindowTextA(HWND hwnd, LPSTR text, int max);
 
 LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

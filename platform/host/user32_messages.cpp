@@ -42,7 +42,9 @@ bool TakeFrom(std::deque<MSG>& queue, MSG* out, HWND filter, UINT first, UINT la
 
 Window* NeedingPaint(HWND filter) {
     for (Window* w : U().windows)
-        if (w->needsPaint && !w->destroying && Visible(w) && ForFilter(H(w), filter)) return w;
+        if (w->needsPaint && !w->destroying && !OtherProcess(w) && Visible(w) &&
+            ForFilter(H(w), filter))
+            return w;
     return nullptr;
 }
 
@@ -74,6 +76,9 @@ bool DefaultBoxHandler(const MessageBoxRecord&, int) {
 
 LRESULT Deliver(Window* w, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!Alive(w)) return 0;
+    if (OtherProcess(w))
+        Fatal("a message 0x%04x to %s, a window of another process, is not modelled", msg,
+              HandleName(H(w)).c_str());
     RecordMessage("WndProc", H(w), msg, wParam, lParam);
     ++U().deliveries;
     WNDPROC proc = w->proc; // the window may be gone when the procedure returns

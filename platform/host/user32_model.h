@@ -29,8 +29,13 @@ struct WindowClass {
     ATOM atom;
 };
 
+// The ids GetWindowThreadProcessId reports for this process's windows.
+constexpr DWORD kProcessId = 0x1C4;
+constexpr DWORD kThreadId = 0x1C8;
+
 struct Window : Object {
-    Window() : Object(Kind::Window) {}
+    // A window of another process is not the program's: LiveObjects leaves it out.
+    explicit Window(bool otherProcess = false) : Object(Kind::Window, otherProcess) {}
     // Freed windows keep their memory until Reset, so a stale handle never names a newer
     // window (Windows does not hand a handle out again at once either).
     static void* operator new(size_t bytes);
@@ -55,6 +60,8 @@ struct Window : Object {
     bool needsErase = false;
     bool destroying = false;
     unsigned long long zorder = 0; // top-level windows: higher is nearer the front
+    DWORD process = 0;             // another process's window (AddOtherProcessWindow); 0: ours
+    DWORD thread = 0;
 };
 
 struct State {
@@ -69,7 +76,10 @@ struct State {
     Window* lastActive = nullptr;
     HWND focus = nullptr;
     bool appActive = false;
-    bool foreground = true; // the system lets this process hold the foreground
+    bool foreground = true;         // the system lets this process hold the foreground
+    Window* otherInFront = nullptr; // another process's window made the foreground window
+    bool foregroundLocked = false;  // this process may not set the foreground window
+    DWORD foregroundAllowed = 0;    // the process AllowSetForegroundWindow last named
     unsigned long long zcounter = 0;
     unsigned long long deliveries = 0; // window procedure calls, for WaitMessage
     ATOM nextAtom = 0xC000;
@@ -85,6 +95,10 @@ inline HWND H(const Window* w) {
     return reinterpret_cast<HWND>(const_cast<Window*>(w));
 }
 bool Alive(const Window* w);
+// A window whose procedure runs in another process: no message of ours reaches it.
+inline bool OtherProcess(const Window* w) {
+    return w->process != 0;
+}
 
 // Journal text for a message argument: a live handle by name, anything else in hex.
 std::string Arg(uintptr_t value);

@@ -477,4 +477,56 @@ TEST_F(StandInWindows, QuitInsideAMessageBoxEndsItAndIsPostedAgain) {
     EXPECT_EQ(host::MessageBoxes().size(), 1u);
 }
 
+// Another process's window: found among ours, never sent our messages, and brought to the
+// front by this process only while the foreground is not locked for it.
+TEST_F(StandInWindows, AWindowOfAnotherProcessIsFoundAndBroughtToTheFrontByTheRules) {
+    HWND ours = Create(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+    int before = host::LiveObjects();
+    host::OtherWindow spec;
+    spec.className = "Other";
+    spec.rect = RECT{0, 0, 640, 480};
+    spec.minimized = true;
+    HWND other = host::AddOtherProcessWindow(spec);
+    EXPECT_EQ(host::LiveObjects(), before) << "not one of the program's objects";
+    EXPECT_EQ(FindWindowA("other", nullptr), other);
+    EXPECT_TRUE(IsIconic(other));
+    DWORD process = 0;
+    EXPECT_EQ(GetWindowThreadProcessId(other, &process), 0x2004u);
+    EXPECT_EQ(process, 0x2000u);
+    EXPECT_FALSE(DestroyWindow(other));
+    EXPECT_EQ(AllowSetForegroundWindow(0x4444), FALSE) << "no such process";
+
+    // Locked: nothing moves.
+    host::SetForegroundLocked(true);
+    host::ClearJournal();
+    EXPECT_EQ(AllowSetForegroundWindow(0x2000), FALSE);
+    EXPECT_EQ(SetForegroundWindow(other), FALSE);
+    EXPECT_EQ(host::ForegroundWindow(), ours);
+    EXPECT_EQ(Delivered(), std::vector<std::string>{});
+    // The restore is that process's own; unnamed by a grant, it cannot take the front.
+    EXPECT_EQ(ShowWindowAsync(other, SW_RESTORE), TRUE);
+    EXPECT_FALSE(IsIconic(other));
+    host::WindowInfo info;
+    ASSERT_TRUE(host::GetWindowInfo(other, &info));
+    EXPECT_EQ(info.rect.right, 640);
+    EXPECT_EQ(host::ForegroundWindow(), ours);
+
+    // Free to: ours loses the activation to it.
+    host::SetForegroundLocked(false);
+    host::ClearJournal();
+    EXPECT_EQ(SetForegroundWindow(other), TRUE);
+    EXPECT_EQ(host::ForegroundWindow(), other);
+    EXPECT_EQ(Delivered(), (std::vector<std::string>{
+                               Msg(ours, WM_NCACTIVATE, "0x0", "0x0"),
+                               Msg(ours, WM_ACTIVATE, "0x0", "0x0"),
+                               Msg(ours, WM_ACTIVATEAPP, "0x0", "0x0"),
+                           }));
+    // Ours again, and then a restore of the other that a grant allows takes the front back.
+    EXPECT_EQ(SetForegroundWindow(ours), TRUE);
+    EXPECT_EQ(host::ForegroundWindow(), ours);
+    EXPECT_EQ(AllowSetForegroundWindow(0x2000), TRUE);
+    EXPECT_EQ(ShowWindowAsync(other, SW_RESTORE), TRUE);
+    EXPECT_EQ(host::ForegroundWindow(), other);
+}
+
 } // namespace

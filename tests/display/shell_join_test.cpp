@@ -87,14 +87,16 @@ TEST_F(DisplayInShell, ReactivationWithIntactSurfacesOnlyResumes) {
 struct TakeoverCase {
     const char* name;
     host::Platform platform;
-    RECT windowAfter; // where the saver's window is once it is back
+    host::ScreenMode taken; // the other program's mode
     bool restoresItself;
 };
 const TakeoverCase kTakeovers[] = {
     // Windows' DirectDraw restores the window as it sets the mode again.
-    {"Windows", host::Platform::Windows, {0, 0, 640, 480}, false},
+    {"Windows, 800x600", host::Platform::Windows, {800, 600, 16}, false},
+    {"Windows, 640x480", host::Platform::Windows, {640, 480, 16}, false},
     // Wine's leaves it minimised, with the desktop's size it had when it was minimised.
-    {"Wine", host::Platform::Wine, {0, 0, 1024, 768}, true},
+    {"Wine, 800x600", host::Platform::Wine, {800, 600, 16}, true},
+    {"Wine, 640x480", host::Platform::Wine, {640, 480, 16}, true},
 };
 
 TEST_F(DisplayInShell, AfterAnotherProgramHadTheDisplayTheSaverComesBackFullScreenOnce) {
@@ -107,22 +109,24 @@ TEST_F(DisplayInShell, AfterAnotherProgramHadTheDisplayTheSaverComesBackFullScre
         ASSERT_TRUE(host::GetWindowInfo(hwnd, &info));
         EXPECT_EQ(RectText(info.rect), RectText({0, 0, 640, 480})); // the mode change sized it
 
-        host::TakeDisplay();
+        host::TakeDisplay(c.taken);
         EXPECT_EQ(AppState.active, 0);
         EXPECT_TRUE(IsIconic(hwnd));
         EXPECT_EQ(g_DDraw.primary->IsLost(), DDERR_SURFACELOST);
         EXPECT_EQ(ImageSlots[256].surface->IsLost(), DD_OK); // system memory stays
         EXPECT_EQ(g_DDraw.Present(), 0);                     // presentation fails quietly meanwhile
         host::ScreenMode taken = host::CurrentScreenMode();
-        EXPECT_EQ(taken.width * 10000 + taken.height * 10 + taken.bpp / 8, 8006002);
+        EXPECT_EQ(taken.width * 10000 + taken.height * 10 + taken.bpp / 8,
+                  c.taken.width * 10000 + c.taken.height * 10 + c.taken.bpp / 8);
 
         size_t lines = host::DebugOutput().size();
         host::ClearJournal();
         host::GiveBackDisplay();
         EXPECT_EQ(AppState.active, 1);
         EXPECT_FALSE(IsIconic(hwnd));
+        // The whole screen again, not the size the window had while the saver was away.
         ASSERT_TRUE(host::GetWindowInfo(hwnd, &info));
-        EXPECT_EQ(RectText(info.rect), RectText(c.windowAfter));
+        EXPECT_EQ(RectText(info.rect), RectText({0, 0, 640, 480}));
         EXPECT_EQ(Count("ShowWindow(" + host::Name(hwnd) + ", 9)"), c.restoresItself ? 1 : 0);
         // One reactivation: one loss found, one restore of the chain, nothing made anew.
         EXPECT_EQ(DebugLines(lines), Cp932All({kBufferLost}));
@@ -147,7 +151,7 @@ TEST_F(DisplayInShell, AfterTheDisplayCameBackARestingMouseDoesNotEndTheSaverAMo
         ASSERT_EQ(RestartSaver(c.platform, 16), 1);
         HWND hwnd = AppState.hWnd;
         SendMessageA(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(100, 100));
-        host::TakeDisplay();
+        host::TakeDisplay(c.taken);
         host::GiveBackDisplay();
         EXPECT_EQ(firstMouseX, 0); // the mode changed twice under the cursor
         // Wine reports where the resting cursor now is in the window, which need not be where
@@ -211,7 +215,7 @@ TEST_F(DisplayInShell, ReactivationRebuildsTheDisplayWhenItsMemoryCannotComeBack
         SCOPED_TRACE(c.name);
         ASSERT_EQ(RestartSaver(c.platform, 16), 1);
         host::SetSurfaceRestoreFails(true);
-        host::TakeDisplay();
+        host::TakeDisplay(c.taken);
         size_t lines = host::DebugOutput().size();
         host::ClearJournal();
         host::GiveBackDisplay();
@@ -230,6 +234,9 @@ TEST_F(DisplayInShell, ReactivationRebuildsTheDisplayWhenItsMemoryCannotComeBack
                                             "Surface#6"}));
         EXPECT_TRUE(IsWindow(AppState.hWnd));
         EXPECT_FALSE(IsIconic(AppState.hWnd));
+        host::WindowInfo info;
+        ASSERT_TRUE(host::GetWindowInfo(AppState.hWnd, &info));
+        EXPECT_EQ(RectText(info.rect), RectText({0, 0, 640, 480}));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "tests/support/text.h"
 #include "tests/support/windows.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -72,19 +73,83 @@ TEST_F(Startup, RunningSaverSetsUpTheFrameDriverAndEndsOnEscape) {
     EXPECT_EQ(host::LiveObjects(), 0);
 }
 
-TEST_F(Startup, SecondInstanceEndsSilentlyWhateverTheCommandLine) {
-    ASSERT_NE(testing_support::RegisterWindowClass("Class Korvane", PaintingProc), 0);
-    ASSERT_NE(CreateWindowExA(0, "Class Korvane", "Untitled", WS_POPUP, 0, 0, 1, 1, nullptr,
-                              nullptr, host::Instance(), nullptr),
-              nullptr);
-    for (const char* option : {"/s", "/p"}) {
-        SCOPED_TRACE(option);
-        EXPECT_EQ(RunWinMain({option, "1"}), 0);
-        EXPECT_EQ(host::Journal().front(), "FindWindowA(\"Class Korvane\", 0)");
+// The saver started again while one runs, in another process: the new one ends at once with 0
+// and shows nothing; when it would have run the saver, it first brings the running one back.
+TEST_F(Startup, SecondInstanceEndsSilentlyAndBringsTheRunningSaverBack) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool minimised;                 // the running saver, left behind as DirectDraw minimised it
+        bool promptFirst;               // another program's window is in front
+        bool locked;                    // the system refuses this start the foreground
+        std::vector<std::string> calls; // on the running saver's window, hwnd#1
+        bool inFront;                   // afterwards
+        bool restored;
+    };
+    const std::vector<std::string> all = {
+        "FindWindowA(\"Class Korvane\", 0)", "IsIconic(hwnd#1)",
+        "GetWindowThreadProcessId(hwnd#1)",  "AllowSetForegroundWindow(0x2000)",
+        "SetForegroundWindow(hwnd#1)",       "ShowWindowAsync(hwnd#1, 9)"};
+    const std::vector<std::string> found = {"FindWindowA(\"Class Korvane\", 0)"};
+    const std::vector<std::string> notIconic(all.begin(), all.end() - 1);
+    const Case cases[] = {
+        {"/s, left behind", {"/s"}, true, true, false, all, true, true},
+        {"-S, left behind", {"-S"}, true, true, false, all, true, true},
+        {"/save, left behind", {"/save"}, true, true, false, all, true, true},
+        {"/s, running in front", {"/s"}, false, false, false, notIconic, true, true},
+        // Nothing more can be done: restored by its own process, it stays behind the prompt.
+        {"/s, the foreground locked", {"/s"}, true, true, true, all, false, true},
+        // A preview, the settings, a password change or no switch leave it alone.
+        {"/p, left behind", {"/p", "1234"}, true, true, false, found, false, false},
+        {"/c, left behind", {"/c"}, true, true, false, found, false, false},
+        {"/a, left behind", {"/a"}, true, true, false, found, false, false},
+        {"no switch, left behind", {}, true, true, false, found, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        host::OtherWindow saver;
+        saver.className = "Class Korvane";
+        saver.title = "Untitled";
+        saver.minimized = c.minimised;
+        saver.foreground = !c.promptFirst;
+        HWND running = host::AddOtherProcessWindow(saver);
+        ASSERT_EQ(host::Name(running), "hwnd#1");
+        host::OtherWindow prompt;
+        prompt.className = "#32770";
+        prompt.title = "Question";
+        prompt.rect = RECT{312, 334, 712, 434};
+        prompt.foreground = c.promptFirst;
+        prompt.process = 0x3000;
+        prompt.thread = 0x3004;
+        HWND other = host::AddOtherProcessWindow(prompt);
+        host::SetForegroundLocked(c.locked);
+
+        EXPECT_EQ(RunWinMain(c.args), 0);
+        std::vector<std::string> calls;
+        for (const std::string& line : host::Journal())
+            for (const char* name : {"FindWindowA(", "IsIconic(", "GetWindowThreadProcessId(",
+                                     "AllowSetForegroundWindow(", "SetForegroundWindow(",
+                                     "ShowWindowAsync(", "ShowWindow("})
+                if (line.compare(0, strlen(name), name) == 0) calls.push_back(line);
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(host::ForegroundWindow(), c.inFront ? running : other);
+        EXPECT_EQ(IsIconic(running), c.restored ? FALSE : TRUE);
+        host::WindowInfo info;
+        ASSERT_TRUE(host::GetWindowInfo(running, &info));
+        if (c.restored) {
+            EXPECT_EQ(info.rect.left, 0);
+            EXPECT_EQ(info.rect.top, 0);
+            EXPECT_EQ(info.rect.right, 640);
+            EXPECT_EQ(info.rect.bottom, 480);
+        }
+        // Nothing of its own: no class, no window, no box.
         EXPECT_EQ(host::JournalFind("RegisterClassExA("), -1);
         EXPECT_EQ(host::JournalFind("CreateWindowExA("), -1);
+        EXPECT_EQ(host::ListWindows().size(), 2u);
         EXPECT_TRUE(host::MessageBoxes().empty());
         EXPECT_EQ(AppState.hInstance, nullptr) << "nothing past the test";
+        EXPECT_EQ(host::LiveObjects(), 0);
     }
 }
 

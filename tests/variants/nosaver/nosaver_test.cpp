@@ -23,4 +23,23 @@ TEST_F(NoScreenSaverMode, MainWindowIsMadeWhateverTheCommandLine) {
     }
 }
 
+// The command line is not read, so any start would run the saver: a running one left behind
+// is brought back, whatever the switch.
+TEST_F(NoScreenSaverMode, ASecondStartBringsTheRunningSaverBackWhateverTheCommandLine) {
+    const std::vector<std::vector<std::string>> lines = {{}, {"/c"}, {"/p", "1234"}};
+    for (const auto& args : lines) {
+        SCOPED_TRACE(args.empty() ? std::string("no switch") : args[0]);
+        Restart();
+        host::OtherWindow saver;
+        saver.className = "Class Korvane";
+        saver.minimized = true;
+        HWND running = host::AddOtherProcessWindow(saver);
+        host::SetCommandLine(args);
+        EXPECT_EQ(CreateMainWindow(host::Instance()), 0);
+        EXPECT_EQ(host::ForegroundWindow(), running);
+        EXPECT_FALSE(IsIconic(running));
+        EXPECT_EQ(host::JournalFind("CreateWindowExA("), -1);
+    }
+}
+
 } // namespace
