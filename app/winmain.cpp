@@ -24,7 +24,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 void InitApplication() {
     CreateWorkBuffer();
     // A rebuild of the display must not leave slots holding surfaces of the old object.
-    SetSurfaceOwnerHooks(ReleaseSlotsBeforeRebuild, ReloadAllSlots);
+    AddSurfaceOwner(ReleaseSlotsBeforeRebuild, ReloadAllSlots);
     DetectJoysticks();
     SetFrameInterval(50);
     SetQuitKey(VK_ESCAPE);

@@ -1,5 +1,5 @@
 # The product: saver.scr, a 32-bit GUI executable with its resources.
-set(SAVER_WINDOWS_LIBS ddraw dsound d3drm dxguid winmm ole32 gdi32 user32)
+set(SAVER_WINDOWS_LIBS ddraw dsound dxguid winmm ole32 gdi32 user32)
 
 # The version resource's numbers, from project(VERSION); missing parts count as 0.
 foreach(part MAJOR MINOR PATCH TWEAK)

@@ -40,11 +40,36 @@ bool RendersAt(int bpp, DWORD depths) {
     }
 }
 
+typedef HRESULT(WINAPI* RMCreateFunction)(IDirect3DRM** out);
+
+// Windows has not shipped d3drm.dll since Vista, and a program importing it does not start
+// there at all: it is loaded here, where Direct3DRMCreate is needed. A missing library or
+// function fails as Direct3DRMCreate itself would.
+HRESULT CreateRetainedMode(HMODULE* library, IDirect3DRM** out) {
+    *library = LoadLibraryA("d3drm.dll");
+    if (!*library) return E_FAIL;
+    FARPROC proc = GetProcAddress(*library, "Direct3DRMCreate");
+    if (!proc) return E_FAIL;
+    // Through void (*)(): the one function pointer type any other converts to without warning.
+    RMCreateFunction create =
+        reinterpret_cast<RMCreateFunction>(reinterpret_cast<void (*)()>(proc));
+    return create(out);
+}
+
+// The display's rebuild calls these around making a new DirectDraw object.
+void LeaveDisplayForRebuild() {
+    g_D3D.LeaveDisplay();
+}
+void RejoinDisplayAfterRebuild() {
+    g_D3D.RejoinDisplay();
+}
+
 } // namespace
 
 CD3D::CD3D()
     : d3d(nullptr), d3dDevice(nullptr), rm(nullptr), rmBase(nullptr), rmDevice(nullptr),
-      scene(nullptr), viewport(nullptr), zBuffer(nullptr), ready(0), camera(nullptr) {
+      scene(nullptr), viewport(nullptr), zBuffer(nullptr), ready(0), camera(nullptr),
+      rmLibrary(nullptr) {
     memset(&choice, 0, sizeof choice);
     memset(objects, 0, sizeof objects);
     memset(objectRecords, 0, sizeof objectRecords);
@@ -60,7 +85,8 @@ int CD3D::Init() {
         ShowMessage("Direct3D IMの構築に失敗しました");
         return 0;
     }
-    if (Direct3DRMCreate(&rmBase) != D3DRM_OK) {
+    AddSurfaceOwner(LeaveDisplayForRebuild, RejoinDisplayAfterRebuild);
+    if (CreateRetainedMode(&rmLibrary, &rmBase) != D3DRM_OK) {
         ShowMessage("Direct3D RMの構築に失敗しました");
         return 0;
     }
@@ -125,8 +151,9 @@ HRESULT CALLBACK D3DEnumCallback(GUID* guid, LPSTR description, LPSTR, D3DDEVICE
 }
 
 int CD3D::CreateZBuffer() {
-    // No device qualified: a depth of 0 is the failure itself, DirectDraw is not asked.
-    if (choice.zDepth != 0) {
+    // No device qualified: a depth of 0 is the failure itself, DirectDraw is not asked. Nor is
+    // it without a DirectDraw object or a back buffer (a rebuild or a mode switch that failed).
+    if (choice.zDepth != 0 && g_DDraw.dd && g_DDraw.back) {
         DDSURFACEDESC desc;
         memset(&desc, 0, sizeof desc);
         desc.dwSize = sizeof desc;
@@ -149,7 +176,8 @@ int CD3D::CreateZBuffer() {
 
 int CD3D::CreateDevice() {
     if (!CreateZBuffer()) return 0;
-    if (d3d->CreateDevice(choice.guid, g_DDraw.back, &d3dDevice) != D3D_OK) {
+    // No d3d: the rebuilt display gave none, or its rebuild failed after the back buffer.
+    if (!d3d || d3d->CreateDevice(choice.guid, g_DDraw.back, &d3dDevice) != D3D_OK) {
         ShowMessage("Direct3D IMデバイスの作成に失敗しました");
         return 0;
     }
@@ -209,6 +237,23 @@ void CD3D::Release() {
     // Held only inside Init, but left there when IDirect3DRM2 could not be had from it.
     ReleaseInterface(rmBase);
     ReleaseInterface(d3d);
+    RemoveSurfaceOwner(LeaveDisplayForRebuild);
+    // After every retained-mode interface: the library's code is theirs.
+    if (rmLibrary) {
+        FreeLibrary(rmLibrary);
+        rmLibrary = nullptr;
+    }
+}
+
+void CD3D::LeaveDisplay() {
+    ReleaseDevice();
+    ReleaseInterface(d3d);
+}
+
+void CD3D::RejoinDisplay() {
+    if (d3d || !g_DDraw.dd) return;
+    if (FAILED(g_DDraw.dd->QueryInterface(IID_IDirect3D2, (void**)&d3d)))
+        ShowMessage("Direct3D IMの構築に失敗しました");
 }
 
 void CD3D::HandleActivate(WPARAM wParam) {

@@ -31,6 +31,11 @@ class CD3D {
     void Release();
     void HandleActivate(WPARAM wParam);
     void HandlePaint(HDC hdc);
+    // Around a rebuild of the display: the device part and d3d go while the old DirectDraw
+    // object still exists (d3d holds it, and with it its exclusive level); d3d is then queried
+    // from the new one. The device part is made again by the caller of the rebuild.
+    void LeaveDisplay();
+    void RejoinDisplay();
 
     // Fields, in this order.
     IDirect3D2* d3d;
@@ -47,6 +52,7 @@ class CD3D {
     IUnknown* objects[256];
     ObjectRecord objectRecords[256];
     IDirect3DRMLight* lights[32]; // 31: the scene's ambient light
+    HMODULE rmLibrary;            // d3drm.dll, loaded where Direct3DRMCreate is needed
 };
 
 extern CD3D g_D3D;

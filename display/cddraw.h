@@ -62,10 +62,14 @@ public:
 
 extern CDDraw g_DDraw;
 
-// Surfaces made on dd but held outside this object (the image slots) must not outlive it: a
-// rebuild in CDDraw::Restore calls release while the old DirectDraw object still exists, and
-// reload once CDDraw::Init has made the new one. Either may be none.
-void SetSurfaceOwnerHooks(void (*release)(), void (*reload)());
+// What is made on dd but held outside this object (the image slots' surfaces, the 3D object's
+// Direct3D interface and device part) must not outlive it: a rebuild in CDDraw::Restore calls
+// each owner's release while the old DirectDraw object still exists, the last added first, and
+// each owner's reload, in the order they were added, once CDDraw::Init has made the new one.
+// Up to four owners, each known by its release function: adding one again does nothing.
+// Either function may be none.
+void AddSurfaceOwner(void (*release)(), void (*reload)());
+void RemoveSurfaceOwner(void (*release)());
 
 // DirectDrawEnumerateA callback of CDDraw::Init; the context is the CDDraw object.
 BOOL WINAPI DDEnumCallback(GUID* guid, LPSTR description, LPSTR name, LPVOID context);

@@ -15,13 +15,30 @@ static_assert(sizeof(void*) != 4 || sizeof(DDBLTFX) == 100, "the blit effects re
 static_assert(sizeof(DDPIXELFORMAT) == 32, "the pixel format record");
 
 namespace {
-void (*surfaceOwnerRelease)() = nullptr;
-void (*surfaceOwnerReload)() = nullptr;
+struct SurfaceOwner {
+    void (*release)();
+    void (*reload)();
+};
+// Plain storage: owners remove themselves during static termination.
+SurfaceOwner surfaceOwners[4];
+int surfaceOwnerCount = 0;
 } // namespace
 
-void SetSurfaceOwnerHooks(void (*release)(), void (*reload)()) {
-    surfaceOwnerRelease = release;
-    surfaceOwnerReload = reload;
+void AddSurfaceOwner(void (*release)(), void (*reload)()) {
+    for (int i = 0; i < surfaceOwnerCount; ++i)
+        if (surfaceOwners[i].release == release) return;
+    if (surfaceOwnerCount == (int)(sizeof surfaceOwners / sizeof surfaceOwners[0])) return;
+    surfaceOwners[surfaceOwnerCount++] = SurfaceOwner{release, reload};
+}
+
+void RemoveSurfaceOwner(void (*release)()) {
+    for (int i = 0; i < surfaceOwnerCount; ++i) {
+        if (surfaceOwners[i].release != release) continue;
+        for (int j = i + 1; j < surfaceOwnerCount; ++j)
+            surfaceOwners[j - 1] = surfaceOwners[j];
+        --surfaceOwnerCount;
+        return;
+    }
 }
 
 int CDDraw::CreateSurfaces() {
@@ -153,12 +170,14 @@ int CDDraw::Restore() {
         return 1;
     }
     // The memory cannot come back: build palette, surfaces and DirectDraw anew.
-    if (surfaceOwnerRelease) surfaceOwnerRelease();
+    for (int i = surfaceOwnerCount - 1; i >= 0; --i)
+        if (surfaceOwners[i].release) surfaceOwners[i].release();
     ReleasePalette();
     ReleaseSurfaces();
     ReleaseDirectDraw();
     if (!Init()) return 0;
-    if (surfaceOwnerReload) surfaceOwnerReload();
+    for (int i = 0; i < surfaceOwnerCount; ++i)
+        if (surfaceOwners[i].reload) surfaceOwners[i].reload();
     return 1;
 }
 

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds the four presets (windows, host, asan, tsan) and runs every test: ctest on host, asan
-# and tsan (ThreadSanitizer, for the module streaming thread), each host test executable once
-# more as a whole in one process (so no test leans on running alone), the fault sweep and the
-# long scenario,
-# the fuzz targets for a bounded time, the end-to-end checks of the Windows build under
-# Wine (e2e/run.sh), then the release packages (tools/package.sh) and their checks
+# Builds the presets (windows, windows-3d, host, asan, tsan) and runs every test: ctest on host,
+# asan and tsan (ThreadSanitizer, for the module streaming thread), each host test executable
+# once more as a whole in one process (so no test leans on running alone), the fault sweep and
+# the long scenario, the fuzz targets for a bounded time, the resources and the import tables
+# of the built .scr files read back, the end-to-end checks of the Windows build under Wine
+# (e2e/run.sh), then the release packages (tools/package.sh) and their checks
 # (tools/check-package.sh). Installs what is missing first (tools/install-deps.sh). Every stage runs even when an earlier one failed, unless
 # it needs that one's build; the last line sums up all tests, and the exit code is 1 when
 # anything failed.
@@ -84,7 +84,7 @@ whole() {
 
 stage install-deps tools/install-deps.sh || { echo "test-all: cannot install what the builds need" >&2; exit 1; }
 
-for preset in windows host asan tsan; do
+for preset in windows windows-3d host asan tsan; do
   if stage "build-$preset" build "$preset"; then
     built[$preset]=1
     summary+=("build-$preset: ok")
@@ -132,6 +132,15 @@ if [ -n "${built[windows]:-}" ]; then
   count resources $?
 else
   broken resources
+fi
+
+# The import table of every built .scr (the shipped one and every variant, of both Windows
+# presets) names only DLLs that every Windows from XP to 11 ships (tools/check-imports.sh).
+if [ -n "${built[windows]:-}" ] && [ -n "${built[windows-3d]:-}" ]; then
+  stage imports tools/check-imports.sh build/windows build/windows-3d
+  count imports $?
+else
+  broken imports
 fi
 
 if [ -n "${built[windows]:-}" ]; then

@@ -7,8 +7,10 @@
 # - OpenGL renderer (32-bit Mesa): "DirectDraw HAL" is chosen and its HAL device qualifies; the
 #   z-buffer is made in video memory and attached, both devices and the viewport made, and the
 #   faces run as the headless 3D runner draws them. Another window taking the front takes the
-#   display away; when the saver is in front again the device part is made anew around the
-#   same scene.
+#   display away; when the saver is in front again the display is built anew and the device
+#   part is made again around the same scene, from the new DirectDraw object's Direct3D.
+# - Without Wine's d3drm.dll (switched off, as Windows since Vista has none): the shipped build
+#   runs as ever, and the 3D build, which loads it at run time, ends with its message.
 
 E2E_SAVER_3D=${E2E_SAVER_3D:-$E2E_BUILD/saver_3d.scr}
 E2E_HEADLESS_3D=${E2E_HEADLESS_3D:-$E2E_ROOT/build/host/tools/saver_headless_3d}
@@ -18,6 +20,22 @@ D3D_MODE_LINES=("現在のディスプレイモードは32bitカラーです"$'\
 e2e_check --depth 24 3d.gdi_no_device check_3d_gdi
 e2e_check --depth 24 3d.opengl_hal check_3d_opengl
 e2e_check --depth 24 3d.default_build_no_3d check_3d_never_in_default
+e2e_check --depth 24 3d.no_d3drm_default_build check_no_d3drm_default
+e2e_check --depth 24 3d.no_d3drm_3d_build check_no_d3drm_3d
+
+# IID_IDirect3D2, as Wine's trace writes it.
+IID_DIRECT3D2="6aae1ec1-662a-11d0-889d-00aa00bbb76a"
+
+# without_d3drm: WINE_ENV with Wine's own d3drm.dll switched off besides the overrides the run
+# sets, in NO_D3DRM_ENV (for a check's local WINE_ENV).
+without_d3drm() {
+  local e
+  NO_D3DRM_ENV=()
+  for e in "${WINE_ENV[@]}"; do
+    [[ $e == WINEDLLOVERRIDES=* ]] && e+=";d3drm=d"
+    NO_D3DRM_ENV+=("$e")
+  done
+}
 
 # use_renderer gdi|gl: Wine's Direct3D renderer for programs started from now on; the prefix
 # goes back to gdi when the check ends.
@@ -116,13 +134,15 @@ check_3d_opengl() {
   expect_running saver
   shot_of_a_frame after
   match_frame after "$E2E_HEADLESS_3D"
-  send_keys "$exe" Escape
-  wait_exit saver || return
-  expect_eq "exit code after Escape" 0 "$RUN_EXIT"
+  expect_faces after
+  expect_running saver # the mouse rests
+  DISPLAY="$CHECK_DISPLAY" xdotool mousemove 180 140
+  wait_ended saver 5 "the mouse moved in x and y" || return
   expect_eq "message boxes" "" "$(message_boxes saver)"
   # Wine puts the desktop's mode back when the saver loses the front, so the flip chain cannot
   # be restored: the display is built anew (a new DirectDraw object) and the 3D device part is
-  # made again on its back buffer, through the Direct3D interface of the first object.
+  # made again on its back buffer, through the new object's Direct3D interface.
+  expect_rebuilt_on_the_new_object saver
   expect_debug_output saver "[DirectDraw HAL]を使用します"$'\n' "${D3D_MODE_LINES[@]}" \
     "$D3D_HAL_LINE" "BUFFER LOST:スクリーンバッファを再構築します。"$'\n' \
     "[DirectDraw HAL]を使用します"$'\n' "${D3D_MODE_LINES[@]}" \
@@ -133,6 +153,27 @@ check_3d_opengl() {
   expect_eq "retained-mode devices made" 2 "$(traced saver d3drm d3drm2_CreateDeviceFromD3D)"
   expect_eq "viewports made" 2 "$(traced saver d3drm d3drm2_CreateViewport)"
   expect_eq "z-buffers attached" 2 "$(traced saver ddraw ddraw_surface1_AddAttachedSurface)"
+}
+
+# expect_rebuilt_on_the_new_object ID: the trace shows the display made twice, the first
+# DirectDraw object (its Direct3D interface released first) gone before the second is made, and
+# Direct3D queried from each object once, the second time from the second object.
+expect_rebuilt_on_the_new_object() {
+  local err="$CHECK_DIR/$1.err" objects queried created gone
+  mapfile -t objects < <(sed -n 's/^[0-9a-f]*:trace:ddraw:ddraw1_SetCooperativeLevel iface \([0-9A-F]*\), .*/\1/p' "$err")
+  mapfile -t queried < <(sed -n "s/^[0-9a-f]*:trace:ddraw:ddraw1_QueryInterface iface \([0-9A-F]*\), riid {$IID_DIRECT3D2}.*/\1/p" "$err")
+  expect_eq "DirectDraw objects given a cooperative level" 2 "${#objects[@]}"
+  expect_eq "Direct3D queried from" "${objects[*]}" "${queried[*]}"
+  # The first object's IDirectDraw goes to 0 references (its Direct3D released before), and
+  # only then is the second one made.
+  created=$(grep -an ':trace:ddraw:DirectDrawCreate ' "$err" | sed -n '2s/:.*//p')
+  gone=$(grep -an ":trace:ddraw:ddraw1_Release [0-9A-F]* decreasing refcount to 0\." "$err" | sed -n '1s/:.*//p')
+  if [ -n "$created" ] && [ -n "$gone" ] && [ "$gone" -lt "$created" ] &&
+    [ -n "$(sed -n "1,${gone}p" "$err" | grep -a ':trace:ddraw:d3d2_Release ')" ]; then
+    check_note "the first DirectDraw object and its Direct3D released (line $gone) before the second is made (line $created)"
+  else
+    check_fail "the first DirectDraw object is not gone (line \"$gone\") before the second is made (line \"$created\")"
+  fi
 }
 
 # The shipped build (RenderQuality3D -1) runs without asking for anything of 3D.
@@ -147,4 +188,45 @@ check_3d_never_in_default() {
   expect_eq "interfaces asked of its DirectDraw object" 0 "$(traced saver ddraw ddraw1_QueryInterface)"
   expect_eq "Direct3D calls" 0 "$(grep -acE ':ddraw:d3d[0-9]_' "$CHECK_DIR/saver.err")"
   expect_at_least "DirectDraw calls traced" 10 "$(grep -ac ':ddraw:ddraw' "$CHECK_DIR/saver.err")"
+}
+
+# The shipped build without Wine's d3drm.dll: it never needed it. Its faces as the headless
+# runner draws them; a movement of the mouse ends it.
+check_no_d3drm_default() {
+  local E2E_WINEDEBUG="$E2E_WINEDEBUG,+loaddll"
+  without_d3drm
+  local WINE_ENV=("${NO_D3DRM_ENV[@]}")
+  DISPLAY="$CHECK_DISPLAY" xdotool mousemove 100 100
+  start_scene || return
+  shot_of_a_frame running
+  match_frame running
+  expect_faces running
+  expect_eq "message boxes" "" "$(message_boxes saver)"
+  DISPLAY="$CHECK_DISPLAY" xdotool mousemove 140 100
+  sleep 0.5
+  expect_running saver # moved in x only
+  DISPLAY="$CHECK_DISPLAY" xdotool mousemove 180 140
+  wait_ended saver 5 "the mouse moved in x and y" || return
+  expect_eq "d3drm.dll loads" 0 "$(grep -aci 'd3drm' "$CHECK_DIR/saver.err")"
+}
+
+# The 3D build without Wine's d3drm.dll: the library cannot be loaded, which ends the 3D start
+# as a failed Direct3DRMCreate does, with its message; no retained-mode call is made.
+check_no_d3drm_3d() {
+  local E2E_WINEDEBUG="$E2E_WINEDEBUG,+ddraw,+d3drm" exe=${E2E_SAVER_3D##*/}
+  without_d3drm
+  local WINE_ENV=("${NO_D3DRM_ENV[@]}")
+  use_renderer gdi
+  start_program saver 60 "$E2E_SAVER_3D" /s
+  on_cleanup end_with_escape saver "$exe"
+  wait_window saver 'class="#32770"' || return
+  sleep 0.5
+  expect_eq "message boxes" "$(cp932_escaped "Direct3D RMの構築に失敗しました")" "$(message_boxes saver)"
+  send_keys "$exe" Return
+  wait_exit saver || return
+  expect_eq "exit code" 0 "$RUN_EXIT"
+  expect_eq "Direct3D queried of DirectDraw" 1 \
+    "$(grep -ac ":trace:ddraw:ddraw1_QueryInterface iface [0-9A-F]*, riid {$IID_DIRECT3D2}" "$CHECK_DIR/saver.err")"
+  expect_eq "retained-mode calls" 0 "$(grep -ac ':d3drm:' "$CHECK_DIR/saver.err")"
+  expect_eq "device enumerations" 0 "$(traced saver ddraw d3d2_EnumDevices)"
 }

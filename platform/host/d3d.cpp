@@ -261,6 +261,12 @@ void SetDirect3DDevices(const std::vector<Direct3DDevice>& devices) {
     M().devices = devices;
 }
 
+std::string DirectDrawOf(const void* direct3D) {
+    Guard3D g(host::Lock());
+    Direct3D* d = Find3DAs<Direct3D>(direct3D);
+    return d ? ObjectName(d->dd) : std::string();
+}
+
 ULONG Direct3DRefs(const void* object) {
     Guard3D g(host::Lock());
     Object3D* o = Find3D(object);

@@ -506,8 +506,13 @@ struct DirectDrawObject : Object, IDirectDraw {
         DisplayState& s = D();
         if (exclusive) {
             if (!hwnd) return DDERR_INVALIDPARAMS;
-            if (s.taken || (s.exclusive && s.exclusive != this))
-                return DDERR_EXCLUSIVEMODEALREADYSET;
+            if (s.taken) return DDERR_EXCLUSIVEMODEALREADYSET;
+            // Windows keeps the level with the object that has it while any interface of that
+            // object lives (a Direct3D interface queried from it holds it); Wine hands it on.
+            if (s.exclusive && s.exclusive != this) {
+                if (CurrentPlatform() == Platform::Windows) return DDERR_EXCLUSIVEMODEALREADYSET;
+                s.exclusive->focus = nullptr;
+            }
             s.exclusive = this;
             focus = hwnd;
         } else if (s.exclusive == this) {
@@ -1280,6 +1285,11 @@ std::string ObjectName(const void* p) {
     std::string d3dName = Direct3DObjectName(p);
     if (!d3dName.empty()) return d3dName;
     return HandleName(p);
+}
+
+std::string ExclusiveObject() {
+    Guard g(host::Lock());
+    return D().exclusive ? D().exclusive->Name() : "0";
 }
 
 void LoseSurface(IDirectDrawSurface* surface) {

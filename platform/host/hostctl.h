@@ -227,6 +227,8 @@ Image SurfaceImage(IDirectDrawSurface* surface);
 void WriteSurfacePixel(IDirectDrawSurface* surface, int x, int y, uint32_t value);
 // "surf#2", "dd#1", ... as the journal names the object; "0" for null.
 std::string ObjectName(const void* comObject);
+// The DirectDraw object that has the exclusive level now ("dd#2"); "0" when none has it.
+std::string ExclusiveObject();
 
 // Exclusive full-screen mode (a DirectDraw object with DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN and
 // its focus window, the hwnd it was given):
@@ -247,6 +249,9 @@ std::string ObjectName(const void* comObject);
 // Platforms: where Windows (as documented) and Wine (as observed) differ, the stand-in answers
 // as the one chosen; Windows after Reset.
 // - Exclusive mode: as above.
+// - The exclusive level stays with the DirectDraw object that has it while that object lives,
+//   through any of its interfaces (the IDirect3D2 queried from it holds it): on Windows a
+//   second object asking for it gets DDERR_EXCLUSIVEMODEALREADYSET; Wine hands it on.
 // - Palette realisation: a window being activated gets WM_QUERYNEWPALETTE first, before
 //   WM_ACTIVATEAPP and WM_ACTIVATE: on Windows only while the screen is 8-bit (a palette
 //   display), on Wine at every depth.
@@ -374,6 +379,9 @@ bool GetRMState(const void* rm, RMState* out); // either interface of the object
 // References to a 3D object, the model's own included (for the retained-mode object, both
 // interfaces' together).
 ULONG Direct3DRefs(const void* object);
+// The DirectDraw object an IDirect3D2 was queried from ("dd#1"); "" when it is no Direct3D
+// object.
+std::string DirectDrawOf(const void* direct3D);
 
 // Misuse is journaled as a line starting "host: ", e.g. a surface used after the DirectDraw
 // object that made it was released (the call then fails with DDERR_SURFACELOST).
@@ -485,6 +493,14 @@ void WaitForThreadsEnded();
 int ThreadsStarted(); // CreateThread successes since Reset
 int ThreadsRunning();
 HMODULE NewLibrary();
+
+// Libraries: LoadLibraryA knows one file, "d3drm.dll" (any case). Each load of it adds one to
+// its module's count ("hmod#N", alive in LiveObjects while loaded); FreeLibrary takes one away
+// and the module goes with the last. GetProcAddress(module, "Direct3DRMCreate") gives the
+// stand-in's own Direct3DRMCreate. A file the system lacks (SetLibraryPresent(file, false), as
+// Windows since Vista lacks d3drm.dll) makes LoadLibraryA return null. Both calls fail with
+// FailCall ("LoadLibraryA", "GetProcAddress": null). Any other file or export is not modelled.
+void SetLibraryPresent(const std::string& file, bool present);
 
 // waveOut: waveOutOpen (CALLBACK_NULL only, PCM) opens "hwaveout#N"; written blocks play one
 // after another on the device clock, each for its length at the format's nAvgBytesPerSec

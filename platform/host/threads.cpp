@@ -21,15 +21,6 @@ struct ThreadObject : Object {
     bool closed = false;
 };
 
-struct Library : Object {
-    Library() : Object(Kind::Module) {}
-};
-// Libraries made by NewLibrary and not yet freed; a handle is only ever used after Find().
-std::vector<Library*>& Libraries() {
-    static auto* l = new std::vector<Library*>;
-    return *l;
-}
-
 struct ThreadState {
     DWORD deviceNow = 0;
     bool held = false;
@@ -91,9 +82,6 @@ const bool registered = [] {
         }
         for (ThreadObject* t : all)
             Forget(t);
-        for (Library* l : Libraries())
-            delete l;
-        Libraries().clear();
         std::lock_guard<std::mutex> g(M());
         T() = ThreadState{};
     });
@@ -178,13 +166,6 @@ int ThreadsRunning() {
     return n;
 }
 
-HMODULE NewLibrary() {
-    std::lock_guard<HostMutex> g(Lock());
-    auto* l = new Library;
-    Libraries().push_back(l);
-    return reinterpret_cast<HMODULE>(static_cast<Object*>(l));
-}
-
 } // namespace host
 
 using namespace host;
@@ -265,20 +246,4 @@ BOOL WINAPI CloseHandle(HANDLE handle) {
     // A running thread goes on without its handle; Reset then finds it unjoined.
     if (ended) Forget(t);
     return TRUE;
-}
-
-BOOL WINAPI FreeLibrary(HMODULE module) {
-    Record("FreeLibrary(%s)", HandleName(module).c_str());
-    std::lock_guard<HostMutex> g(Lock());
-    Object* o = Find(module);
-    auto& list = Libraries();
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (list[i] == o) {
-            list.erase(list.begin() + (long)i);
-            delete o;
-            return TRUE;
-        }
-    }
-    Record("host: FreeLibrary of a module that is not loaded");
-    return FALSE;
 }

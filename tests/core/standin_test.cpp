@@ -49,6 +49,55 @@ TEST_F(StandInCore, RandFollowsTheWindowsRuntimeSequence) {
     EXPECT_EQ(rand(), 6334);
 }
 
+// d3drm.dll: one module however often it is loaded, its Direct3DRMCreate the stand-in's own,
+// alive until its last FreeLibrary.
+TEST_F(StandInCore, TheRetainedModeLibraryIsOneModuleUntilItsLastFree) {
+    const int before = host::LiveObjects();
+    HMODULE first = LoadLibraryA("d3drm.dll");
+    HMODULE again = LoadLibraryA("D3DRM.DLL");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(host::LiveObjects(), before + 1);
+    FARPROC proc = GetProcAddress(first, "Direct3DRMCreate");
+    ASSERT_NE(proc, nullptr);
+    typedef HRESULT (*Create)(IDirect3DRM**);
+    IDirect3DRM* rm = nullptr;
+    EXPECT_EQ(reinterpret_cast<Create>(reinterpret_cast<void (*)()>(proc))(&rm), D3DRM_OK);
+    ASSERT_NE(rm, nullptr);
+    rm->Release();
+    EXPECT_TRUE(FreeLibrary(first));
+    EXPECT_EQ(host::LiveObjects(), before + 1) << "one load is left";
+    EXPECT_TRUE(FreeLibrary(again));
+    EXPECT_EQ(host::LiveObjects(), before);
+    EXPECT_EQ(host::Journal(),
+              (std::vector<std::string>{
+                  "LoadLibraryA(\"d3drm.dll\")", "LoadLibraryA(\"D3DRM.DLL\")",
+                  "GetProcAddress(hmod#1, \"Direct3DRMCreate\")", "Direct3DRMCreate()",
+                  "IDirect3DRM::Release()", "FreeLibrary(hmod#1)", "FreeLibrary(hmod#1)"}));
+    EXPECT_FALSE(FreeLibrary(first));
+    EXPECT_EQ(host::JournalWith("host: FreeLibrary").size(), 1u);
+}
+
+TEST_F(StandInCore, AnAbsentOrFailingRetainedModeLibraryGivesNull) {
+    host::SetLibraryPresent("d3drm.dll", false); // Windows since Vista
+    EXPECT_EQ(LoadLibraryA("d3drm.dll"), nullptr);
+    host::SetLibraryPresent("d3drm.dll", true);
+    host::FailCall("LoadLibraryA", 0);
+    EXPECT_EQ(LoadLibraryA("d3drm.dll"), nullptr);
+    EXPECT_EQ(host::LiveObjects(), 0);
+    HMODULE module = LoadLibraryA("d3drm.dll");
+    ASSERT_NE(module, nullptr);
+    host::FailCall("GetProcAddress", 0);
+    EXPECT_EQ(GetProcAddress(module, "Direct3DRMCreate"), nullptr);
+    EXPECT_NE(GetProcAddress(module, "Direct3DRMCreate"), nullptr);
+    EXPECT_DEATH(GetProcAddress(module, "Direct3DRMCreateEx"), "is not modelled");
+    EXPECT_DEATH(LoadLibraryA("d3dim.dll"), "is not modelled");
+    EXPECT_TRUE(FreeLibrary(module));
+    host::SetLibraryPresent("d3drm.dll", false);
+    host::Reset();
+    EXPECT_NE(LoadLibraryA("d3drm.dll"), nullptr) << "present again after Reset";
+}
+
 TEST(Cp932, ConvertsJapaneseText) {
     EXPECT_EQ(Cp932(u8"メッセージ"), "\x83\x81\x83\x62\x83\x5A\x81\x5B\x83\x57");
 }

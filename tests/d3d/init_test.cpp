@@ -106,6 +106,39 @@ TEST_F(Init3D, BuildsTheSceneChoosesTheHardwareDeviceAndMakesTheDevicePart) {
     EXPECT_EQ(z.bpp, 16);
 }
 
+// Retained mode comes from d3drm.dll, loaded by name at Init: the program does not import it,
+// and Windows since Vista has none.
+TEST_F(Init3D, RetainedModeIsLoadedFromItsLibraryWhereItIsMade) {
+    ASSERT_EQ(Start3D(16), 1);
+    EXPECT_EQ(Calls({"LoadLibraryA", "GetProcAddress", "Direct3DRMCreate", "IDirectDraw::Query"}),
+              (std::vector<std::string>{
+                  "IDirectDraw::QueryInterface(IID_IDirect3D2)", "LoadLibraryA(\"d3drm.dll\")",
+                  "GetProcAddress(" + host::Name(g_D3D.rmLibrary) + ", \"Direct3DRMCreate\")",
+                  "Direct3DRMCreate()"}));
+    EXPECT_NE(g_D3D.rmLibrary, nullptr);
+    EXPECT_EQ(Count("FreeLibrary"), 0) << "held while the 3D object lives";
+    const std::string module = "Module#" + host::Name(g_D3D.rmLibrary).substr(5);
+    auto live = host::LiveObjectList();
+    EXPECT_NE(std::find(live.begin(), live.end(), module), live.end()) << "counted while loaded";
+    ResetD3DState(); // static termination
+    live = host::LiveObjectList();
+    EXPECT_EQ(std::find(live.begin(), live.end(), module), live.end()) << "freed with the rest";
+}
+
+TEST_F(Init3D, WithoutTheLibraryRetainedModeCannotBeMade) {
+    host::SetLibraryPresent("d3drm.dll", false);
+    EXPECT_EQ(Start3D(16), 0);
+    EXPECT_EQ(NewMessages(), std::vector<std::string>{Cp932(u8"Direct3D RMの構築に失敗しました")});
+    EXPECT_EQ(Count("GetProcAddress"), 0);
+    EXPECT_EQ(Count("Direct3DRMCreate"), 0);
+    EXPECT_EQ(Count("IDirect3D2::EnumDevices"), 0);
+    EXPECT_EQ(g_D3D.rmLibrary, nullptr);
+    ResetD3DState(); // static termination
+    display_test::TerminateDisplay();
+    EXPECT_EQ(Objects3D(), std::vector<std::string>{});
+    EXPECT_EQ(DisplayObjects(), std::vector<std::string>{});
+}
+
 TEST_F(Init3D, ARefusedMipMappedFilterFallsBackToNearest) {
     host::RefuseTextureQuality(D3DRMTEXTURE_MIPNEAREST);
     ASSERT_EQ(Start3D(16), 1);
@@ -129,6 +162,8 @@ TEST_F(Init3D, EveryFailingStepShowsItsMessageOnceAndEndsInit) {
     };
     const Case cases[] = {
         {"IDirectDraw::QueryInterface", E_NOINTERFACE, 1, u8"Direct3D IMの構築に失敗しました"},
+        {"LoadLibraryA", 0, 1, u8"Direct3D RMの構築に失敗しました"},
+        {"GetProcAddress", 0, 1, u8"Direct3D RMの構築に失敗しました"},
         {"Direct3DRMCreate", E_OUTOFMEMORY, 1, u8"Direct3D RMの構築に失敗しました"},
         {"Direct3DRMCreate", S_FALSE, 1, u8"Direct3D RMの構築に失敗しました"},
         {"IDirect3DRM::QueryInterface", E_NOINTERFACE, 1,

@@ -157,26 +157,27 @@ TEST_F(Life3D, ReleaseLetsGoOfEverythingOnceInReverseOrder) {
     g_D3D.objects[255] = last;
     g_D3D.lights[0] = light0;
     const std::string z = Name(g_D3D.zBuffer);
+    const std::string library = host::Name(g_D3D.rmLibrary);
     host::ClearJournal();
 
     g_D3D.Release();
-    EXPECT_EQ(Calls({"IDirect3D", "IDirectDrawSurface::", "IDirectDraw::"}),
+    EXPECT_EQ(Calls({"IDirect3D", "IDirectDrawSurface::", "IDirectDraw::", "FreeLibrary"}),
               (std::vector<std::string>{
                   "IDirect3DRMFrame2::Release()", // objectRecords[7]
                   "IDirect3DRMFrame2::Release()", // objects[0]
                   "IDirect3DRMFrame2::Release()", // objects[255]
                   "IDirect3DRMLight::Release()",  // lights[0]
                   "IDirect3DRMLight::Release()",  // lights[31]
-                  "IDirect3DRMViewport::Release()",
-                  "IDirect3DRMDevice2::Release()",
+                  "IDirect3DRMViewport::Release()", "IDirect3DRMDevice2::Release()",
                   "IDirect3DDevice2::Release()",
                   "IDirectDrawSurface::DeleteAttachedSurface(0, " + z + ")",
                   "IDirectDrawSurface::Release()", // the z-buffer
                   "IDirect3DRMFrame2::Release()",  // camera
                   "IDirect3DRMFrame2::Release()",  // scene
-                  "IDirect3DRM2::Release()",
-                  "IDirect3D2::Release()",
+                  "IDirect3DRM2::Release()", "IDirect3D2::Release()",
+                  "FreeLibrary(" + library + ")", // after every retained-mode interface
               }));
+    EXPECT_EQ(g_D3D.rmLibrary, nullptr);
     EXPECT_EQ(g_D3D.objectRecords[7].object, nullptr);
     EXPECT_EQ(g_D3D.objects[0], nullptr);
     EXPECT_EQ(g_D3D.objects[255], nullptr);

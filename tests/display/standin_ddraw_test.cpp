@@ -597,6 +597,37 @@ TEST_F(StandInDDrawWindowed, ADisplayModeNeedsTheExclusiveLevelAndModeXMustBeAll
     dd->Release();
 }
 
+// The exclusive level stays with the object that has it while any of its interfaces lives: a
+// Direct3D interface queried from it keeps it after its IDirectDraw is released. Windows refuses
+// the level to a second object until that interface goes too; Wine hands it on at once.
+TEST_F(StandInDDrawWindowed, TheExclusiveLevelStaysWithAnObjectWhileItsDirect3DLives) {
+    for (host::Platform platform : {host::Platform::Windows, host::Platform::Wine}) {
+        const bool windows = platform == host::Platform::Windows;
+        SCOPED_TRACE(windows ? "Windows" : "Wine");
+        SetUp();
+        host::SetPlatform(platform);
+        HWND wnd = MakeWindow(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+        IDirectDraw* first = MakeExclusive(wnd);
+        IDirect3D2* d3d = nullptr;
+        ASSERT_EQ(first->QueryInterface(IID_IDirect3D2, (void**)&d3d), DD_OK);
+        EXPECT_EQ(first->Release(), 1u) << "the Direct3D interface holds the object";
+        IDirectDraw* second = nullptr;
+        ASSERT_EQ(DirectDrawCreate(nullptr, &second, nullptr), DD_OK);
+        EXPECT_EQ(second->SetCooperativeLevel(wnd, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN),
+                  windows ? DDERR_EXCLUSIVEMODEALREADYSET : DD_OK);
+        EXPECT_EQ(host::ExclusiveObject(), windows ? "dd#1" : "dd#2");
+        EXPECT_EQ(second->SetDisplayMode(640, 480, 16), windows ? DDERR_NOEXCLUSIVEMODE : DD_OK);
+        d3d->Release(); // the first object goes with its last interface
+        EXPECT_EQ(host::ExclusiveObject(), windows ? "0" : "dd#2");
+        EXPECT_EQ(second->SetCooperativeLevel(wnd, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+        EXPECT_EQ(second->SetDisplayMode(640, 480, 16), DD_OK);
+        EXPECT_EQ(host::ExclusiveObject(), "dd#2");
+        second->Release();
+        EXPECT_EQ(host::ExclusiveObject(), "0");
+        EXPECT_EQ(host::CurrentScreenMode().width, 1024) << "the desktop's mode is back";
+    }
+}
+
 TEST_F(StandInDDrawWindowed, AModeChangeLosesSurfacesAndReleasingTheObjectRestoresTheDesktop) {
     HWND wnd = MakeWindow(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
     IDirectDraw* dd = MakeExclusive(wnd);

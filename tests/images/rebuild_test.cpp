@@ -74,7 +74,7 @@ TEST_F(SlotsAcrossARebuild, NoSlotKeepsASurfaceOfTheReleasedObject) {
 // What the hooks prevent: without them the slots still hold surfaces of the released object.
 TEST_F(SlotsAcrossARebuild, WithoutTheHooksTheSlotsUseTheReleasedObject) {
     StartSaver();
-    SetSurfaceOwnerHooks(nullptr, nullptr);
+    RemoveSurfaceOwner(ReleaseSlotsBeforeRebuild);
     ForceRebuild();
     ASSERT_EQ(RunFrame(), 1);
     EXPECT_GT(Count("host: "), 0);

@@ -7,7 +7,10 @@
 //   fault_driver CALL NTH VALUE     the run with the NTH call of CALL returning VALUE
 //
 // A run starts the saver with /s on a 16-bit desktop, shows a few seconds of frames, takes
-// the display away while another program is in front, gives it back, and closes on a key.
+// the display away while another program is in front and gives it back (the surfaces are
+// restored), does so again with surfaces the driver cannot restore (the display is built anew),
+// and closes on a key. Calls of that rebuild have their own occurrences driven besides those
+// of the whole run.
 // It passes when WinMain returns 0 within the bound of virtual time (a second close is sent
 // once, for failures that swallow the first), the armed fault fired, the journal shows no
 // misuse, every message box text is valid CP932 and shown once, and no object of the
@@ -32,6 +35,8 @@ namespace {
 
 constexpr DWORD kTakeAway = 800;     // another program takes the display
 constexpr DWORD kGiveBack = 1200;    // and gives it back
+constexpr DWORD kTakeAgain = 1500;   // again, and now the surfaces cannot be restored
+constexpr DWORD kRebuild = 1900;     // given back: the display is built anew
 constexpr DWORD kClose = 2500;       // a key goes down and up: the saver ends
 constexpr DWORD kSecondClose = 6000; // still running: a second close
 constexpr DWORD kBound = 9000;       // still running after that: a hang
@@ -43,6 +48,9 @@ bool g_pointsMode = false;
 bool g_finished = false; // WinMain returned
 int g_exitCode = -1;
 bool g_secondClose = false;
+// The journal lines of the give-back that rebuilds the display: [from, to).
+size_t g_rebuildFrom = 0;
+size_t g_rebuildTo = 0;
 
 std::string CallName(const std::string& line) {
     size_t paren = line.find('(');
@@ -77,6 +85,18 @@ void Schedule() {
     host::At(kGiveBack, [] {
         host::GiveBackDisplay();
         host::SwitchBack(true);
+    });
+    host::At(kTakeAgain, [] {
+        host::SetSurfaceRestoreFails(true);
+        host::SwitchAway();
+        host::TakeDisplay();
+    });
+    host::At(kRebuild, [] {
+        if (g_pointsMode) g_rebuildFrom = host::Journal().size();
+        host::GiveBackDisplay();
+        host::SwitchBack(true);
+        host::SetSurfaceRestoreFails(false);
+        if (g_pointsMode) g_rebuildTo = host::Journal().size();
     });
     host::At(kClose, [] { host::SetKey(VK_SPACE, true); });
     host::At(kClose + 50, [] { host::SetKey(VK_SPACE, false); });
@@ -147,19 +167,32 @@ std::vector<int> Occurrences(int count) {
 // The clean run's calls, static termination's included, against the tables.
 int ListPoints() {
     std::map<std::string, int> counts;
+    std::map<std::string, std::vector<int>> inRebuild; // occurrences during the rebuild
     std::vector<std::string> order;
-    for (const std::string& line : host::Journal()) {
+    const std::vector<std::string> journal = host::Journal();
+    for (size_t i = 0; i < journal.size(); ++i) {
+        const std::string& line = journal[i];
         if (line.compare(0, 6, "host: ") == 0) continue; // the destructor check reports it
         std::string name = CallName(line);
         if (counts[name]++ == 0) order.push_back(name);
+        if (i >= g_rebuildFrom && i < g_rebuildTo) inRebuild[name].push_back(counts[name]);
     }
     if (!host::MessageBoxes().empty()) Fail("the clean run showed a message");
     if (g_secondClose) Fail("the clean run needed a second close");
+    if (host::JournalFind("DirectDrawCreate", (int)g_rebuildFrom) < 0 ||
+        host::JournalFind("DirectDrawCreate", (int)g_rebuildFrom) >= (int)g_rebuildTo)
+        Fail("the clean run did not build the display anew");
     int uncovered = 0;
     for (const std::string& name : order) {
         const reliability::FaultRow* row = reliability::FindRow(name);
         if (row) {
-            for (int nth : Occurrences(counts[name]))
+            std::vector<int> driven = Occurrences(counts[name]);
+            const std::vector<int>& rebuild = inRebuild[name];
+            for (int k : Occurrences((int)rebuild.size()))
+                driven.push_back(rebuild[(size_t)k - 1]);
+            std::sort(driven.begin(), driven.end());
+            driven.erase(std::unique(driven.begin(), driven.end()), driven.end());
+            for (int nth : driven)
                 for (const reliability::FailureResult& r : row->results)
                     printf("%s %d %s %lld\n", name.c_str(), nth, r.name, r.value);
         } else if (!reliability::FindExclusion(name)) {

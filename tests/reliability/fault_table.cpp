@@ -3,7 +3,8 @@
 //
 // FaultRows: each call with failure results its documentation gives (values as the SDK
 // defines them; a null handle, FALSE and a zero count are 0). Every result is driven at each
-// occurrence of a call made up to eight times, else at its first, second and a late one.
+// occurrence of a call made up to eight times, else at its first, second and a late one; the
+// same again over the occurrences within the run's rebuild of the display.
 // Rows for calls the program does not make yet
 // (sound, MCI, the module thread, 3D) are ready for when it does; a row whose call never
 // appears costs nothing.
@@ -217,6 +218,9 @@ const std::vector<FaultRow>& FaultRows() {
 
         // --- 3D (ready for the retained-mode object) ---
         {"IDirectDraw::QueryInterface", {E(E_NOINTERFACE, 0x80004002)}},
+        // d3drm.dll missing (Windows since Vista) or without the function: null.
+        {"LoadLibraryA", {kNull}},
+        {"GetProcAddress", {kNull}},
         {"Direct3DRMCreate", {E(D3DRMERR_BADALLOC, 0x8876030F), E(E_OUTOFMEMORY, 0x8007000E)}},
         {"IDirect3DRM::QueryInterface", {E(E_NOINTERFACE, 0x80004002)}},
         {"IDirect3DRM2::CreateFrame",

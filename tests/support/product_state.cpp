@@ -27,7 +27,7 @@ void ResetImageSlots() {
     for (ImageSlot& slot : ImageSlots)
         slot = ImageSlot{};
     SlotReloading = 0;
-    SetSurfaceOwnerHooks(nullptr, nullptr);
+    RemoveSurfaceOwner(ReleaseSlotsBeforeRebuild);
 }
 
 // What static termination does to the display object, then a new one as static

@@ -48,5 +48,31 @@ TEST_F(Toggle3D, TheSwitchRemakesTheDevicePartAroundTheSameScene) {
     EXPECT_TRUE(NewMessages().empty());
 }
 
+// A switch whose new arrangement cannot be applied leaves no back buffer: the device part
+// then fails at its z-buffer, as any z-buffer does, and the program closes cleanly.
+TEST_F(Toggle3D, ASwitchThatLeavesNoBackBufferFailsAtTheZBuffer) {
+    host::SetDesktop(1024, 768, 16);
+    host::SetCommandLine({"/s"});
+    InitFramework();
+    AppState.use3D = 1;
+    ASSERT_EQ(CreateMainWindow(host::Instance()), 1);
+    ASSERT_EQ(g_DDraw.Init(), 1);
+    ASSERT_EQ(g_D3D.Init(), 1);
+    InitApplication();
+    host::FailCall("IDirectDraw::SetCooperativeLevel", DDERR_EXCLUSIVEMODEALREADYSET);
+    SendMessageA(AppState.hWnd, WM_SYSKEYUP, VK_RETURN, 0x20000001);
+    EXPECT_EQ(g_DDraw.back, nullptr);
+    EXPECT_EQ(NewMessages(), (std::vector<std::string>{Cp932(u8"強調レベルの設定に失敗しました"),
+                                                       Cp932(u8"Ｚバッファの作成に失敗しました")}));
+    EXPECT_EQ(g_D3D.ready, 0);
+    EXPECT_EQ(host::JournalWith("host: "), std::vector<std::string>{});
+    RequestClose();
+    EXPECT_FALSE(IsWindow(AppState.hWnd));
+    ResetD3DState(); // static termination
+    display_test::TerminateDisplay();
+    EXPECT_EQ(Objects3D(), std::vector<std::string>{});
+    EXPECT_EQ(DisplayObjects(), std::vector<std::string>{});
+}
+
 } // namespace
 } // namespace d3d_test
