@@ -265,6 +265,7 @@ int main(int argc, char** argv) {
         for (const std::string& o : host::LiveObjectList())
             if (o.compare(0, 7, "Window#") != 0) list += " " + o;
         if (!list.empty()) Fail("alive after termination:" + list);
+        if (!host::TimerPeriods().empty()) Fail("a timer period still in force after WinMain");
         if (g_ending) break;
         if (getenv("SCENARIO_VERBOSE"))
             for (const host::MessageBoxRecord& box : host::MessageBoxes())
