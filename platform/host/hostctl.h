@@ -67,8 +67,8 @@ void At(DWORD ms, std::function<void()> action);
 //   p of 2..15 ms in force makes the ticks p ms apart; with 1 ms both follow the clock exactly.
 // - Platform::Wine: Wine sleeps and counts to the millisecond whatever the period.
 // - timeGetDevCaps gives the periods timeBeginPeriod and timeEndPeriod accept: 1..1000000 on
-//   Windows, 1..65535 on Wine (as Wine 8 answers); a null record or a size below
-//   sizeof(TIMECAPS) gets TIMERR_NOCANDO, and so does a period outside them.
+//   Windows (what Windows 10 reports), 1..65535 on Wine (what Wine 8 answers); a null record or
+//   a size below sizeof(TIMECAPS) gets TIMERR_NOCANDO, and so does a period outside them.
 // - timeEndPeriod of a period with no timeBeginPeriod left to match is misuse (a "host: " line;
 //   it returns TIMERR_NOERROR, as Wine does).
 // - Journal: "timeGetDevCaps(caps, 8)", "timeBeginPeriod(1)", "timeEndPeriod(1)"; each call can

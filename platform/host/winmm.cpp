@@ -29,7 +29,7 @@ const bool registered = [] {
 
 TIMECAPS Caps() {
     if (T().capsSet) return T().caps;
-    // Windows reports 1 to 1000000; Wine 8 answers 1 to 65535.
+    // What Windows 10 reports (the documentation gives no values) and what Wine 8 answers.
     return CurrentPlatform() == Platform::Wine ? TIMECAPS{1, 65535} : TIMECAPS{1, 1000000};
 }
 
