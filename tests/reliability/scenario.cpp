@@ -29,7 +29,7 @@
 
 namespace {
 
-unsigned g_seed = 5; // a stream with restarts from WinMain among its events
+unsigned g_seed = 3; // a stream with restarts from WinMain among its events
 int g_events = 3000;
 int g_depth = 16;
 
