@@ -2,6 +2,7 @@
 #include "app/fliptrace.h"
 #include "app/framework.h"
 #include "app/shell.h"
+#include "app/timerperiod.h"
 #include "d3d/cd3d.h"
 #include "display/cddraw.h"
 #include "images/images.h"
@@ -12,6 +13,7 @@
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     InitFramework();
     if (!CreateMainWindow(instance)) return 0;
+    TimerPeriod timer; // 1 ms from here to every return: even frames on current Windows
     if (!g_DDraw.Init()) return 0;
     if (AppState.use3D && !g_D3D.Init()) return 0;
     if (!g_DSound.Init()) return 0; // the last device

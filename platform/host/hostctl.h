@@ -51,9 +51,33 @@ void ClearFaults();
 int FaultsPending();
 
 // --- clock ---
+// The virtual clock, to the millisecond. Scheduled actions and the messages they send come at
+// their own times; what the main thread's Sleep and timeGetTime see of it follows the timer
+// below.
 void SetTime(DWORD ms);
 DWORD Time();
 void At(DWORD ms, std::function<void()> action);
+
+// --- the multimedia timer (Windows 10 version 2004 and later: a period per process) ---
+// - Unless the process has a 1 ms period in force (a timeBeginPeriod(1) not yet matched by
+//   timeEndPeriod(1)), the timer ticks every 15.625 ms: tick k at k * 15.625 ms into the
+//   32-bit count, on the millisecond below (0, 15, 31, 46, 62, ...; the grid starts again where
+//   the count wraps). The main thread's Sleep(ms) then ends at the first tick at or after
+//   now + ms (Sleep(0) at once), and timeGetTime reads the time of the last tick. A finest period
+//   p of 2..15 ms in force makes the ticks p ms apart; with 1 ms both follow the clock exactly.
+// - Platform::Wine: Wine sleeps and counts to the millisecond whatever the period.
+// - timeGetDevCaps gives the periods timeBeginPeriod and timeEndPeriod accept: 1..1000000 on
+//   Windows (what Windows 10 reports), 1..65535 on Wine (what Wine 8 answers); a null record or
+//   a size below sizeof(TIMECAPS) gets TIMERR_NOCANDO, and so does a period outside them.
+// - timeEndPeriod of a period with no timeBeginPeriod left to match is misuse (a "host: " line;
+//   it returns TIMERR_NOERROR, as Wine does).
+// - Journal: "timeGetDevCaps(caps, 8)", "timeBeginPeriod(1)", "timeEndPeriod(1)"; each call can
+//   be made to fail under its name. timeGetTime is not journaled.
+// - Threads that CreateThread started sleep on the sound device clock, which knows no ticks.
+// Other periods than the platform's for timeGetDevCaps to report (a test of the clamp).
+void SetTimerCaps(UINT periodMin, UINT periodMax);
+// The periods begun and not yet ended, finest first, one entry per timeBeginPeriod.
+std::vector<UINT> TimerPeriods();
 
 // --- objects ---
 int LiveObjects();                      // handles and COM objects created by the program
@@ -258,6 +282,9 @@ std::string ExclusiveObject();
 //   IDirectDrawSurface::SetPalette on a lost surface fails with DDERR_SURFACELOST (checked before
 //   the surface's format, as Wine answers), so a palette realised before the primary is
 //   restored is not attached; the primary keeps the one it had.
+// - Timer: Windows' Sleep and timeGetTime keep to the 15.625 ms tick unless the process asked
+//   for a 1 ms period; Wine sleeps and counts to the millisecond whatever the period (see the
+//   multimedia timer above).
 enum class Platform { Windows, Wine };
 void SetPlatform(Platform platform);
 Platform CurrentPlatform();

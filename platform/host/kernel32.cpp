@@ -2,6 +2,7 @@
 #include "platform/host/core.h"
 #include "platform/host/hostctl.h"
 #include "platform/host/threads_model.h"
+#include "platform/host/timer_model.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -99,7 +100,7 @@ void WINAPI OutputDebugStringA(LPCSTR text) {
 void WINAPI Sleep(DWORD ms) {
     Record("Sleep(%u)", ms);
     if (DeviceSleep(ms)) return; // a stand-in thread: the device clock
-    Advance(ms);
+    Advance(TimerSleepLength(Now(), ms)); // wakes on a timer tick
 }
 
 BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count) {

@@ -6,7 +6,16 @@
 
 using testing_support::Cp932;
 
-class StandInCore : public HostTest {};
+// The clock's own machinery, to the millisecond: a 1 ms timer period in force, as the saver
+// holds one while it runs (the timer's ticks have tests of their own).
+class StandInCore : public HostTest {
+  protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        ASSERT_EQ(timeBeginPeriod(1), (MMRESULT)TIMERR_NOERROR);
+        host::ClearJournal();
+    }
+};
 
 TEST_F(StandInCore, ScheduledActionsRunInTimeOrderAsTheClockAdvances) {
     std::vector<int> order;

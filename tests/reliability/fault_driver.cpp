@@ -13,8 +13,8 @@
 // of the whole run.
 // It passes when WinMain returns 0 within the bound of virtual time (a second close is sent
 // once, for failures that swallow the first), the armed fault fired, the journal shows no
-// misuse, every message box text is valid CP932 and shown once, and no object of the
-// stand-in is alive after static termination.
+// misuse, every message box text is valid CP932 and shown once, no object of the stand-in is
+// alive after static termination and no timer period is still in force.
 #include "app/framework.h"
 #include "app/shell.h"
 #include "platform/host/hostctl.h"
@@ -125,6 +125,9 @@ __attribute__((destructor)) void CheckAfterStaticTermination() {
     for (const std::string& o : host::LiveObjectList())
         if (o.compare(0, 7, "Window#") != 0) list += " " + o;
     if (!list.empty()) Fail("alive after static termination:" + list);
+    if (!host::TimerPeriods().empty())
+        Fail("a timer period of " + std::to_string(host::TimerPeriods().front()) +
+             " ms still in force");
     for (const std::string& line : host::Journal())
         if (line.compare(0, 6, "host: ") == 0) Fail("misuse: " + line);
     std::map<std::string, int> shown;

@@ -62,6 +62,9 @@ const std::vector<FaultRow>& FaultRows() {
         {"joyGetPosEx",
          {{"MMSYSERR_NODRIVER", 6}, {"MMSYSERR_INVALPARAM", 11}, {"JOYERR_UNPLUGGED", 167}}},
         {"joyGetPos", {{"MMSYSERR_NODRIVER", 6}, {"JOYERR_UNPLUGGED", 167}}},
+        // Refused, the saver runs at the default timer resolution and gives nothing back.
+        {"timeGetDevCaps", {{"MMSYSERR_ERROR", 1}, {"TIMERR_NOCANDO", 97}}},
+        {"timeBeginPeriod", {{"TIMERR_NOCANDO", 97}}},
 
         // --- DirectDraw ---
         {"DirectDrawEnumerateA", {E(DDERR_INVALIDPARAMS, 0x80070057)}},
@@ -304,6 +307,8 @@ const std::vector<Exclusion>& Exclusions() {
         {"GlobalFree", "frees what the program owns: does not fail on a valid object"},
         {"CloseHandle", "closes what the program owns: does not fail on a valid object"},
         {"timeGetTime", "no failure"},
+        {"timeEndPeriod", "gives back the period timeBeginPeriod granted: fails only for a "
+                          "period out of range"},
         {"CoUninitialize", "no result"},
         {"FreeLibrary", "frees what the program owns"},
         {"IDirectDrawSurface::ReleaseDC",

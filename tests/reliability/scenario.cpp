@@ -29,7 +29,7 @@
 
 namespace {
 
-unsigned g_seed = 5; // a stream with restarts from WinMain among its events
+unsigned g_seed = 1; // a stream with restarts from WinMain among its events
 int g_events = 3000;
 int g_depth = 16;
 
@@ -265,6 +265,7 @@ int main(int argc, char** argv) {
         for (const std::string& o : host::LiveObjectList())
             if (o.compare(0, 7, "Window#") != 0) list += " " + o;
         if (!list.empty()) Fail("alive after termination:" + list);
+        if (!host::TimerPeriods().empty()) Fail("a timer period still in force after WinMain");
         if (g_ending) break;
         if (getenv("SCENARIO_VERBOSE"))
             for (const host::MessageBoxRecord& box : host::MessageBoxes())

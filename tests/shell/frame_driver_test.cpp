@@ -1,4 +1,5 @@
 // The frame pacing loop and RunFrame's message pump.
+#include "app/timerperiod.h"
 #include "tests/shell/fake_ddraw.h"
 #include "tests/shell/shell_fixture.h"
 
@@ -22,6 +23,15 @@ int ScriptedFrame() {
     size_t k = script.starts.size() - 1;
     if (k < script.durations.size()) host::SetTime(now + script.durations[k]);
     if (script.starts.size() == script.frames) RequestClose();
+    return 0;
+}
+
+// When each frame starts on the virtual clock; the close is asked for after `framesWanted`.
+std::vector<DWORD> frameTimes;
+size_t framesWanted = 0;
+int TimedFrame() {
+    frameTimes.push_back(host::Time());
+    if (frameTimes.size() == framesWanted) RequestClose();
     return 0;
 }
 
@@ -100,6 +110,7 @@ TEST_F(FrameDriver, PacingKeepsTheScheduleCatchesUpAndDropsFrames) {
         SCOPED_TRACE(c.name);
         Restart();
         ASSERT_NE(StartMainWindow(), nullptr);
+        ASSERT_EQ(BeginTimerPeriod(), 1u) << "as WinMain holds it: the schedule to the ms";
         GiveDirectDraw();
         InitApplication();
         SetFrameInterval(c.interval);
@@ -117,6 +128,54 @@ TEST_F(FrameDriver, PacingKeepsTheScheduleCatchesUpAndDropsFrames) {
             offsets.push_back(t - c.start);
         EXPECT_EQ(offsets, c.offsets);
         EXPECT_EQ(Sleeps(), c.sleeps);
+    }
+}
+
+TEST_F(FrameDriver, FramesComeEvenlyWhenTheTimerPeriodIsHeld) {
+    // Without the period Windows wakes the loop on 15.625 ms ticks (62, 109, 156, 203, 250,
+    // 312, ...): 3, 3, 3, 3, then 4 ticks between frames, 50 ms on average.
+    const std::vector<DWORD> ticks = {47, 47, 47, 47, 62, 47, 47, 47, 47, 62};
+    const std::vector<DWORD> even(10, 50);
+    struct Case {
+        const char* name;
+        host::Platform platform;
+        bool period;
+        DWORD first; // the first frame's start
+        std::vector<DWORD> intervals;
+    };
+    const Case cases[] = {
+        {"Windows, no period asked for", host::Platform::Windows, false, 62, ticks},
+        {"Windows, 1 ms", host::Platform::Windows, true, 50, even},
+        {"Wine sleeps to the ms without it", host::Platform::Wine, false, 50, even},
+        {"Wine, 1 ms", host::Platform::Wine, true, 50, even},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        host::SetPlatform(c.platform);
+        ASSERT_NE(StartMainWindow(), nullptr);
+        if (c.period) {
+            ASSERT_EQ(BeginTimerPeriod(), 1u);
+        }
+        GiveDirectDraw();
+        InitApplication();
+        SetFrameProc(TimedFrame);
+        frameTimes.clear();
+        framesWanted = 11;
+
+        RunFrameLoop();
+
+        ASSERT_EQ(frameTimes.size(), framesWanted);
+        EXPECT_EQ(frameTimes[0], c.first);
+        std::vector<DWORD> intervals;
+        for (size_t k = 1; k < frameTimes.size(); ++k)
+            intervals.push_back(frameTimes[k] - frameTimes[k - 1]);
+        EXPECT_EQ(intervals, c.intervals);
+        EXPECT_EQ(frameTimes.back() - frameTimes.front(), 500u) << "50 ms on average either way";
+        if (c.period) {
+            for (DWORD d : intervals)
+                EXPECT_TRUE(d >= 49 && d <= 51) << d << " ms between frames";
+        }
     }
 }
 

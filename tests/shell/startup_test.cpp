@@ -73,6 +73,121 @@ TEST_F(Startup, RunningSaverSetsUpTheFrameDriverAndEndsOnEscape) {
     EXPECT_EQ(host::LiveObjects(), 0);
 }
 
+TEST_F(Startup, TheTimerPeriodIsHeldFromTheMainWindowToEveryReturn) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* failing; // a call made to fail; "": another instance runs; null: neither
+        long long result;
+        bool held;
+        bool frames;
+    };
+    const Case cases[] = {
+        {"a run closed by Escape", {"/s"}, nullptr, 0, true, true},
+        {"no display mode", {"/s"}, "IDirectDraw::SetDisplayMode", DDERR_INVALIDMODE, true, false},
+        {"no exclusive level",
+         {"/s"},
+         "IDirectDraw::SetCooperativeLevel",
+         DDERR_EXCLUSIVEMODEALREADYSET,
+         true,
+         false},
+        {"no sound device", {"/s"}, "DirectSoundCreate", DSERR_NODRIVER, true, false},
+        {"no main window", {"/s"}, "CreateWindowExA", 0, false, false},
+        {"another instance runs", {"/s"}, "", 0, false, false},
+        {"a command line that does not run", {"/c"}, nullptr, 0, false, false},
+        {"a preview without a parent", {"/p"}, nullptr, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        if (c.failing && *c.failing) host::FailCall(c.failing, c.result);
+        if (c.failing && !*c.failing) { // "": the window of an instance already running
+            ASSERT_NE(testing_support::RegisterWindowClass("Class Korvane", PaintingProc), 0);
+            ASSERT_NE(CreateWindowExA(0, "Class Korvane", "Untitled", WS_POPUP, 0, 0, 1, 1, nullptr,
+                                      nullptr, host::Instance(), nullptr),
+                      nullptr);
+        }
+        EXPECT_EQ(RunWinMain(c.args), 0);
+        EXPECT_EQ(FramesRan(), c.frames);
+        EXPECT_TRUE(host::TimerPeriods().empty()) << "given back before WinMain returned";
+        if (!c.held) {
+            EXPECT_EQ(host::JournalFind("timeGetDevCaps("), -1);
+            EXPECT_EQ(host::JournalFind("timeBeginPeriod("), -1);
+            EXPECT_EQ(host::JournalFind("timeEndPeriod("), -1);
+            continue;
+        }
+        EXPECT_EQ(host::JournalWith("timeBeginPeriod(").size(), 1u);
+        EXPECT_EQ(host::JournalWith("timeEndPeriod(").size(), 1u);
+        int window = host::JournalFind("CreateWindowExA(0x40000");
+        int caps = host::JournalFind("timeGetDevCaps(caps, 8)");
+        int begin = host::JournalFind("timeBeginPeriod(1)");
+        int end = host::JournalFind("timeEndPeriod(1)");
+        EXPECT_GT(caps, window) << "asked for once the saver is going to run";
+        EXPECT_EQ(begin, caps + 1);
+        EXPECT_LT(begin, host::JournalFind("DirectDrawEnumerateA(")) << "before the devices";
+        // Nothing of the run comes after it: no frame's sleep, no failure's box.
+        std::vector<std::string> journal = host::Journal();
+        for (size_t i = (size_t)end + 1; i < journal.size(); ++i) {
+            EXPECT_TRUE(journal[i].rfind("Sleep(", 0) != 0 &&
+                        journal[i].rfind("MessageBoxA(", 0) != 0)
+                << "after the period was given back: " << journal[i];
+        }
+        if (c.frames) {
+            for (const std::string& line : host::JournalWith("Sleep("))
+                EXPECT_EQ(line, "Sleep(50)") << "the loop to the millisecond";
+        }
+    }
+
+    SCOPED_TRACE("a preview until its parent goes");
+    Restart();
+    HWND parent = MakeParent(0, 0, 200, 100);
+    host::At(500, [parent] { DestroyWindow(parent); });
+    EXPECT_EQ(RunWinMain({"/p", Decimal(parent)}), 0);
+    EXPECT_NE(host::JournalFind("GetMessageA("), -1) << "the preview ran";
+    EXPECT_EQ(host::JournalFind("timeBeginPeriod("), -1) << "it paces nothing";
+}
+
+TEST_F(Startup, ARefusedTimerPeriodLeavesTheSaverAtTheDefaultTicks) {
+    struct Case {
+        const char* name;
+        const char* failing;
+        long long result;
+        UINT capsMin, capsMax; // 0: the platform's own
+        const char* begin;     // the request, or null
+        const char* end;       // what gives it back, or null
+    };
+    const Case cases[] = {
+        {"no caps", "timeGetDevCaps", MMSYSERR_ERROR, 0, 0, nullptr, nullptr},
+        {"caps refused", "timeGetDevCaps", TIMERR_NOCANDO, 0, 0, nullptr, nullptr},
+        {"the period refused", "timeBeginPeriod", TIMERR_NOCANDO, 0, 0, "timeBeginPeriod(1)",
+         nullptr},
+        {"2 ms at the finest", nullptr, 0, 2, 100, "timeBeginPeriod(2)", "timeEndPeriod(2)"},
+        {"1 ms only", nullptr, 0, 1, 1, "timeBeginPeriod(1)", "timeEndPeriod(1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        if (c.failing) host::FailCall(c.failing, c.result);
+        if (c.capsMin) host::SetTimerCaps(c.capsMin, c.capsMax);
+        EXPECT_EQ(RunWinMain({"/s"}), 0);
+        EXPECT_NE(host::JournalFind("IDirectDrawSurface::Flip("), -1) << "the saver ran";
+        EXPECT_TRUE(host::MessageBoxes().empty()) << "a refusal is no failure";
+        EXPECT_EQ(host::JournalWith("timeBeginPeriod(").size(), c.begin ? 1u : 0u);
+        if (c.begin) {
+            EXPECT_NE(host::JournalFind(c.begin), -1);
+        }
+        EXPECT_EQ(host::JournalWith("timeEndPeriod(").size(), c.end ? 1u : 0u);
+        if (c.end) {
+            EXPECT_NE(host::JournalFind(c.end), -1);
+        }
+        EXPECT_TRUE(host::TimerPeriods().empty());
+        EXPECT_FALSE(AppState.hWnd && IsWindow(AppState.hWnd)) << "closed by Escape";
+        if (!c.end) { // the 15.625 ms ticks: the loop's sleeps end late and it makes up for it
+            EXPECT_NE(host::JournalFind("Sleep(38)"), -1);
+        }
+    }
+}
+
 // The saver started again while one runs, in another process: the new one ends at once with 0
 // and shows nothing; when it would have run the saver, it first brings the running one back.
 TEST_F(Startup, SecondInstanceEndsSilentlyAndBringsTheRunningSaverBack) {

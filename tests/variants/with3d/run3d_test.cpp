@@ -54,6 +54,18 @@ TEST_F(Run3D, AFailing3DStartEndsTheProgramBeforeAnyFrame) {
     EXPECT_EQ(host::LiveObjectList(), std::vector<std::string>{"Window#1"});
 }
 
+TEST_F(Run3D, AFailing3DStartGivesTheTimerPeriodBack) {
+    host::FailCall("IDirect3DRM2::CreateFrame", D3DRMERR_BADVALUE);
+    EXPECT_EQ(RunWinMain(), 0);
+    EXPECT_EQ(host::MessageBoxes().size(), 1u);
+    int begin = At("timeBeginPeriod(1)");
+    EXPECT_NE(begin, -1);
+    EXPECT_LT(begin, At("IDirect3DRM2::CreateFrame"));
+    EXPECT_GT(At("timeEndPeriod(1)"), At("MessageBoxA("));
+    EXPECT_TRUE(host::TimerPeriods().empty());
+    StaticTermination();
+}
+
 TEST_F(Run3D, TheDisplayTakenAndGivenBackKeepsTheSceneAndRemakesTheDevice) {
     IDirect3DRMFrame2* scene = nullptr;
     std::string firstViewport, viewportAfter;
