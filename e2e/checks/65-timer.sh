@@ -18,6 +18,7 @@ timer_relay() {
   session_reg_add 'HKCU\Software\Wine\Debug' RelayInclude "$TIMER_RELAY" ||
     check_fail "RelayInclude not set"
   on_cleanup timer_relay_off
+  # The caller's own copy (local E2E_WINEDEBUG): later checks must not inherit the relay trace.
   E2E_WINEDEBUG="$E2E_WINEDEBUG,+relay"
 }
 timer_relay_off() {
@@ -68,6 +69,7 @@ expect_timer_around_devices() {
 }
 
 check_timer_normal_close() {
+  local E2E_WINEDEBUG=$E2E_WINEDEBUG
   timer_relay
   start_saver saver 60 /s
   wait_foreground saver "$MAIN_CLASS" || return
@@ -84,6 +86,7 @@ check_timer_normal_close() {
 
 # The start that ends at DirectSound (no sound device at all: see 60-sound.sh).
 check_timer_failed_start() {
+  local E2E_WINEDEBUG=$E2E_WINEDEBUG
   local WINE_ENV=("${WINE_ENV[@]}" WINEDLLOVERRIDES="$NO_SOUND_DLLS")
   timer_relay
   start_saver saver 60 /s
@@ -105,6 +108,7 @@ check_timer_failed_start() {
 }
 
 check_timer_preview() {
+  local E2E_WINEDEBUG=$E2E_WINEDEBUG
   timer_relay
   start_parent parent 333 222 || return
   start_saver saver 60 /p "$PARENT_HWND"

@@ -207,7 +207,7 @@ check_no_d3drm_default() {
   expect_running saver # moved in x only
   DISPLAY="$CHECK_DISPLAY" xdotool mousemove 180 140
   wait_ended saver 5 "the mouse moved in x and y" || return
-  expect_eq "d3drm.dll loads" 0 "$(grep -aci 'd3drm' "$CHECK_DIR/saver.err")"
+  expect_eq "d3drm.dll loads" 0 "$(grep -aci 'd3drm\.dll' "$CHECK_DIR/saver.err")"
 }
 
 # The 3D build without Wine's d3drm.dll: the library cannot be loaded, which ends the 3D start
