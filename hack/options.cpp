@@ -1,6 +1,7 @@
 // Parsing the hack's options.
 #include "hack/options.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 
@@ -21,7 +22,7 @@ const char kUsage[] =
     "Every option may also be written with two dashes (--root).\n";
 
 bool ParseWindowId(const std::string& text, unsigned long* id) {
-    if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+    if (text.empty() || !isdigit((unsigned char)text[0])) return false;
     bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     errno = 0;
     char* end = nullptr;

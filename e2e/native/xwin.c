@@ -8,6 +8,8 @@
  *   xwin resize WINDOW W H    resizes it
  *   xwin destroy WINDOW       destroys it
  *   xwin masks WINDOW         the events all clients select on it, in hex (all_event_masks)
+ *   xwin delete WINDOW        asks it to close as a window manager's close button does
+ *                             (WM_PROTOCOLS WM_DELETE_WINDOW)
  *
  * Screenshots widen a channel of n bits to 8 by shifting it up (565's 31 gives 248), as the
  * stand-in shows such colours, so 16-bit frames compare exactly; palette pixels give the
@@ -24,7 +26,7 @@ static Display *dpy;
 
 static int usage(void) {
     fprintf(stderr, "usage: xwin hold W H SECONDS | shot WINDOW FILE | resize WINDOW W H |"
-                    " destroy WINDOW | masks WINDOW\n");
+                    " destroy WINDOW | masks WINDOW | delete WINDOW\n");
     return 2;
 }
 
@@ -150,6 +152,18 @@ int main(int argc, char **argv) {
         rc = 0;
     } else if (strcmp(argv[1], "destroy") == 0 && argc == 3) {
         XDestroyWindow(dpy, window_arg(argv[2]));
+        XSync(dpy, False);
+        rc = 0;
+    } else if (strcmp(argv[1], "delete") == 0 && argc == 3) {
+        XEvent e;
+        memset(&e, 0, sizeof e);
+        e.xclient.type = ClientMessage;
+        e.xclient.window = window_arg(argv[2]);
+        e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = (long)XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(dpy, e.xclient.window, False, NoEventMask, &e);
         XSync(dpy, False);
         rc = 0;
     } else if (strcmp(argv[1], "masks") == 0 && argc == 3) {

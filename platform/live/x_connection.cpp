@@ -14,11 +14,12 @@ std::atomic<bool> gone{false};
 ErrorTrap* innermostTrap = nullptr;
 int trappedErrors = 0;
 
+int OnTrappedError(Display*, XErrorEvent*) {
+    ++trappedErrors;
+    return 0;
+}
+
 int OnError(Display* display, XErrorEvent* e) {
-    if (innermostTrap) {
-        ++trappedErrors;
-        return 0;
-    }
     // The target's id in an error about a window or a drawable: it no longer exists.
     if (e->resourceid == watched.window &&
         (e->error_code == BadWindow || e->error_code == BadDrawable)) {
@@ -67,10 +68,12 @@ ErrorTrap::ErrorTrap(Display* display) : display_(display), outer_(innermostTrap
     if (!lost) XSync(display_, False); // earlier requests' errors are not this trap's
     innermostTrap = this;
     trappedErrors = 0;
+    previous_ = XSetErrorHandler(OnTrappedError);
 }
 
 ErrorTrap::~ErrorTrap() {
     if (!lost) XSync(display_, False);
+    XSetErrorHandler(previous_);
     innermostTrap = outer_;
 }
 

@@ -29,7 +29,8 @@ inline bool Finished() {
 }
 
 // Catches the protocol errors of the requests made while it lives (after an XSync): for calls
-// that may fail on some servers, such as attaching shared memory to a remote display.
+// that may fail on some servers, such as attaching shared memory to a remote display, or a
+// window id that names no window. Works before WatchConnection too.
 class ErrorTrap {
   public:
     explicit ErrorTrap(Display* display);
@@ -42,6 +43,7 @@ class ErrorTrap {
   private:
     Display* display_;
     ErrorTrap* outer_;
+    XErrorHandler previous_ = nullptr; // the handler in force before the trap
 };
 
 } // namespace live
