@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds the four presets (windows, host, asan, tsan) and runs every test: ctest on host, asan
+# Builds the five presets (windows, host, asan, tsan, linux) and runs every test: ctest on host, asan
 # and tsan (ThreadSanitizer, for the module streaming thread), each host test executable once
 # more as a whole in one process (so no test leans on running alone), the fault sweep and the
 # long scenario,
-# the fuzz targets for a bounded time, then the end-to-end checks of the Windows build under
-# Wine (e2e/run.sh). Installs what is missing first (tools/install-deps.sh). Every stage runs even when an earlier one failed, unless
+# the fuzz targets for a bounded time, the end-to-end checks of the Windows build under
+# Wine (e2e/run.sh), then the Debian package of the hack and the hack's own end-to-end checks
+# on Xvfb (e2e/native/run.sh: frames, conventions, sanitizers, the xscreensaver daemon). Installs what is missing first (tools/install-deps.sh). Every stage runs even when an earlier one failed, unless
 # it needs that one's build; the last line sums up all tests, and the exit code is 1 when
 # anything failed.
 set -u -o pipefail
@@ -83,7 +84,7 @@ whole() {
 
 stage install-deps tools/install-deps.sh || { echo "test-all: cannot install what the builds need" >&2; exit 1; }
 
-for preset in windows host asan tsan; do
+for preset in windows host asan tsan linux; do
   if stage "build-$preset" build "$preset"; then
     built[$preset]=1
     summary+=("build-$preset: ok")
@@ -138,6 +139,20 @@ if [ -n "${built[windows]:-}" ]; then
   count e2e $?
 else
   broken e2e
+fi
+
+# The hack: its Debian package from the linux build, then its checks on real X servers.
+if [ -n "${built[linux]:-}" ] && stage package-linux bash -c 'cd build/linux && rm -f hanerukao_*.deb && cpack -G DEB'; then
+  summary+=("package-linux: ok")
+  built[package]=1
+else
+  broken package-linux
+fi
+if [ -n "${built[host]:-}" ]; then
+  stage e2e-native e2e/native/run.sh
+  count e2e-native $?
+else
+  broken e2e-native
 fi
 
 echo "== summary"
