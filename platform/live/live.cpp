@@ -2,11 +2,10 @@
 #include "platform/live/live.h"
 
 #include "platform/host/hostctl.h"
+#include "platform/live/messages.h"
 #include "platform/live/monotonic_clock.h"
 #include "platform/live/x_events.h"
 #include "platform/live/x_presenter.h"
-
-#include <iconv.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,28 +21,7 @@ MonotonicClock& TheClock() {
 XPresenter presenter;
 XEventSource source;
 
-std::string OneLine(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    return text;
-}
-
 } // namespace
-
-std::string Utf8FromCp932(const std::string& cp932) {
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == (iconv_t)-1) return cp932;
-    std::string out(cp932.size() * 3 + 4, '\0');
-    char* in = const_cast<char*>(cp932.data());
-    size_t inLeft = cp932.size();
-    char* o = &out[0];
-    size_t outLeft = out.size();
-    size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
-    iconv_close(cd);
-    if (r == (size_t)-1) return cp932;
-    out.resize(out.size() - outLeft);
-    return out;
-}
 
 bool Start(const XTarget& target, const Options& options, int wakeFd, std::string* problem) {
     WatchConnection(target, options.verbose);
@@ -54,17 +32,8 @@ bool Start(const XTarget& target, const Options& options, int wakeFd, std::strin
     host::SetDesktop(std::max(640, WidthOfScreen(screen)), std::max(480, HeightOfScreen(screen)),
                      presenter.ProgramDepth());
     host::SetJournaling(false);
-    host::SetMessageBoxHandler([](const host::MessageBoxRecord& box, int) {
-        fprintf(stderr, "hanerukao: %s: %s\n", Utf8FromCp932(box.caption).c_str(),
-                OneLine(Utf8FromCp932(box.text)).c_str());
-        fflush(stderr);
-        return true; // OK
-    });
-    if (options.verbose)
-        host::SetDebugOutputHandler([](const std::string& line) {
-            fprintf(stderr, "hanerukao: debug: %s\n", OneLine(Utf8FromCp932(line)).c_str());
-            fflush(stderr);
-        });
+    ReportMessageBoxes(stderr);
+    if (options.verbose) ReportDebugLines(stderr);
     source.Open(target, &presenter, &TheClock(), wakeFd);
     host::SetClock(&TheClock());
     host::SetEventSource(&source);

@@ -24,7 +24,4 @@ void Stop();
 // Whether frames went through shared memory (for -verbose).
 bool UsingSharedMemory();
 
-// CP932 bytes as UTF-8 (bytes that do not convert are kept as they are).
-std::string Utf8FromCp932(const std::string& cp932);
-
 } // namespace live
