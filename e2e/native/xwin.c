@@ -22,7 +22,7 @@
 #include <string.h>
 #include <time.h>
 
-static Display *dpy;
+static Display* dpy;
 
 static int usage(void) {
     fprintf(stderr, "usage: xwin hold W H SECONDS | shot WINDOW FILE | resize WINDOW W H |"
@@ -30,7 +30,7 @@ static int usage(void) {
     return 2;
 }
 
-static Window window_arg(const char *text) {
+static Window window_arg(const char* text) {
     if (strcmp(text, "root") == 0) return DefaultRootWindow(dpy);
     return (Window)strtoul(text, NULL, 0);
 }
@@ -50,8 +50,8 @@ static int hold(int w, int h, double seconds) {
     unsigned long mask = CWBackPixel | CWEventMask;
     /* On a palette screen a colormap of the window's own, with every cell free. */
     if (DefaultVisual(dpy, screen)->class == PseudoColor) {
-        a.colormap = XCreateColormap(dpy, RootWindow(dpy, screen), DefaultVisual(dpy, screen),
-                                     AllocNone);
+        a.colormap =
+            XCreateColormap(dpy, RootWindow(dpy, screen), DefaultVisual(dpy, screen), AllocNone);
         mask |= CWColormap;
     }
     Window win = XCreateWindow(dpy, RootWindow(dpy, screen), 0, 0, (unsigned)w, (unsigned)h, 0,
@@ -80,14 +80,18 @@ static int hold(int w, int h, double seconds) {
 
 static int bits_of(unsigned long m) {
     int n = 0;
-    for (; m; m &= m - 1) n++;
+    for (; m; m &= m - 1)
+        n++;
     return n;
 }
 
 static int shift_of(unsigned long m) {
     int s = 0;
     if (!m) return 0;
-    while (!(m & 1)) { m >>= 1; s++; }
+    while (!(m & 1)) {
+        m >>= 1;
+        s++;
+    }
     return s;
 }
 
@@ -97,21 +101,23 @@ static unsigned widen(unsigned long pixel, unsigned long mask) {
     return n >= 8 ? v >> (n - 8) : v << (8 - n);
 }
 
-static int shot(Window win, const char *file) {
+static int shot(Window win, const char* file) {
     XWindowAttributes a;
     if (!XGetWindowAttributes(dpy, win, &a)) return 1;
-    XImage *img = XGetImage(dpy, win, 0, 0, (unsigned)a.width, (unsigned)a.height, AllPlanes, ZPixmap);
+    XImage* img =
+        XGetImage(dpy, win, 0, 0, (unsigned)a.width, (unsigned)a.height, AllPlanes, ZPixmap);
     if (!img) return 1;
-    XColor *cells = NULL;
+    XColor* cells = NULL;
     int indexed = a.visual->class == PseudoColor || a.visual->class == StaticColor ||
                   a.visual->class == GrayScale || a.visual->class == StaticGray;
     if (indexed) {
         int n = 1 << a.depth, i;
         cells = calloc((size_t)n, sizeof *cells);
-        for (i = 0; i < n; i++) cells[i].pixel = (unsigned long)i;
+        for (i = 0; i < n; i++)
+            cells[i].pixel = (unsigned long)i;
         XQueryColors(dpy, a.colormap ? a.colormap : DefaultColormapOfScreen(a.screen), cells, n);
     }
-    FILE *f = fopen(file, "wb");
+    FILE* f = fopen(file, "wb");
     if (!f) return 1;
     fprintf(f, "P6\n%d %d\n255\n", a.width, a.height);
     for (int y = 0; y < a.height; y++)
@@ -134,7 +140,7 @@ static int shot(Window win, const char *file) {
     return fclose(f) == 0 ? 0 : 1;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     if (argc < 3) return usage();
     dpy = XOpenDisplay(NULL);
     if (!dpy) {

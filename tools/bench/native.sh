@@ -21,6 +21,9 @@ native_xvfb() {
 }
 
 native_xvfb_stop() {
+  # The helper's window first: it would report the server going away.
+  [ -n "${NATIVE_HOLDER:-}" ] && { kill "$NATIVE_HOLDER" 2>/dev/null; session_wait_pid "$NATIVE_HOLDER" 5; }
+  NATIVE_HOLDER=
   kill "$NATIVE_XPID" 2>/dev/null
   session_wait_pid "$NATIVE_XPID" 10
 }
@@ -173,7 +176,8 @@ native_scale() {
     if [ "$size" = 640x480 ]; then
       native_xvfb 1024x768
       DISPLAY="$NATIVE_DISPLAY" "$NATIVE_XWIN" hold 640 480 $(($2 + WARMUP + 10)) >"$RUN_DIR/win.txt" &
-      session_track "$!"
+      NATIVE_HOLDER=$!
+      session_track "$NATIVE_HOLDER"
       sleep 0.5
       win=$(head -n1 "$RUN_DIR/win.txt")
       args=(-window-id "$win")
@@ -203,7 +207,8 @@ native_callgrind() {
     if [ "$size" = 640x480 ]; then
       native_xvfb 1024x768
       DISPLAY="$NATIVE_DISPLAY" "$NATIVE_XWIN" hold 640 480 $(($1 + 30)) >"$RUN_DIR/win.txt" &
-      session_track "$!"
+      NATIVE_HOLDER=$!
+      session_track "$NATIVE_HOLDER"
       sleep 0.5
       args=(-window-id "$(head -n1 "$RUN_DIR/win.txt")")
     else
