@@ -51,7 +51,8 @@ check_window_close_button() {
 check_window_key_release() {
   own_window || return
   xdotool mousemove --window "$WIN" 100 100 keydown space
-  sleep 0.6
+  # Longer than the server's autorepeat delay (660 ms): a repeat must not look like a release.
+  sleep 1.2
   expect_running hack "space held down"
   xdotool keyup space
   expect_exit hack 1 0 "space released"
