@@ -1,7 +1,12 @@
-# Host build: the product sources against the stand-in in platform/host, with tests and tools.
-enable_testing()
-find_package(GTest REQUIRED)
+# Host build: the product sources against the stand-in in platform/host, with tests and tools,
+# and the hack: the product on the live platform (platform/live) as an XScreenSaver hack.
+option(SAVER_BUILD_TESTS "Build the tests, the headless runner and the benchmarks" ON)
+if(SAVER_BUILD_TESTS)
+  enable_testing()
+  find_package(GTest REQUIRED)
+endif()
 find_package(Threads REQUIRED)
+find_package(X11 REQUIRED)
 
 option(SAVER_TSAN "Build with ThreadSanitizer" OFF)
 if(SAVER_TSAN)
@@ -22,6 +27,13 @@ target_compile_options(hostwin PRIVATE ${SAVER_WARNING_FLAGS})
 target_link_libraries(hostwin PUBLIC Threads::Threads)
 # The stand-in's bitmap resources ("TEST1") are read from the source tree.
 target_compile_definitions(hostwin PRIVATE SAVER_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+
+# The live platform: the model's adapters for a real clock, an X window and its input.
+file(GLOB HOSTLIVE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/live/*.cpp)
+add_library(hostlive STATIC ${HOSTLIVE_SOURCES})
+target_include_directories(hostlive PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_options(hostlive PRIVATE ${SAVER_WARNING_FLAGS})
+target_link_libraries(hostlive PUBLIC hostwin X11::X11 X11::Xext)
 
 # saver_add_product_library(<target> [SETTINGS NAME=VALUE ...])
 # The product sources compiled with a set of settings, linked to the stand-in.
@@ -49,7 +61,14 @@ endfunction()
 
 saver_add_product_library(saver_product)
 
-add_subdirectory(tests)
-if(EXISTS ${CMAKE_SOURCE_DIR}/tools/CMakeLists.txt)
+add_subdirectory(hack)
+if(SAVER_BUILD_TESTS)
+  add_subdirectory(tests)
   add_subdirectory(tools)
+  target_link_libraries(saver_tests PRIVATE hostlive hanerukao_options) # tests/live, tests/hack
+  # The X helper of the hack's end-to-end checks (e2e/native).
+  add_executable(saver_xwin ${CMAKE_SOURCE_DIR}/e2e/native/xwin.c)
+  target_compile_options(saver_xwin PRIVATE ${SAVER_WARNING_FLAGS})
+  target_link_libraries(saver_xwin PRIVATE X11::X11)
 endif()
+include(cmake/package-linux.cmake)

@@ -6,11 +6,17 @@
 # callgrind). Ratios come from runs of the two programs alternated in the same session.
 # Installs what is missing (tools/install-deps.sh) and builds what it needs first.
 #
-# Usage: tools/bench.sh [--out DIR] [--quick]
+# Last, the native Linux program (the hack hanerukao) beside the Windows build under Wine, both
+# drawing 640x480 on a 24-bit Xvfb (tools/bench/native.sh): CPU with the X server, pacing,
+# start-up, memory, and its cost at 1920x1080 beside 640x480.
+#
+# Usage: tools/bench.sh [--out DIR] [--quick] [--native]
 #   --out DIR   raw results, logs, the plot (default build/bench-results)
 #   --quick     a short run to try the script (seconds instead of minutes; figures unreliable)
+#   --native    only the native program beside Wine (about 12 minutes; --quick: 2)
 # Environment: BENCH_ROUNDS (3), BENCH_CPU_SECONDS (60), BENCH_GL_SECONDS (20),
-#   BENCH_IDLE_SECONDS (30), BENCH_PACING_FRAMES (1100), BENCH_STARTS (5).
+#   BENCH_IDLE_SECONDS (30), BENCH_PACING_FRAMES (1100), BENCH_STARTS (5),
+#   BENCH_CALLGRIND_SECONDS (20).
 set -u -o pipefail
 export LC_ALL=C
 E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -18,10 +24,12 @@ cd "$E2E_ROOT" || exit 1
 
 out="$E2E_ROOT/build/bench-results"
 quick=""
+native_only=""
 while [ $# -gt 0 ]; do
   case $1 in
     --out) out=$(realpath -m "$2"); shift 2 ;;
     --quick) quick=1; shift ;;
+    --native) native_only=1; shift ;;
     -h | --help) sed -n '2,/^set /{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;;
     *) echo "bench: unknown argument $1" >&2; exit 2 ;;
   esac
@@ -32,9 +40,10 @@ GL_SECONDS=${BENCH_GL_SECONDS:-20}
 IDLE_SECONDS=${BENCH_IDLE_SECONDS:-30}
 PACING_FRAMES=${BENCH_PACING_FRAMES:-1100}
 STARTS=${BENCH_STARTS:-5}
+CALLGRIND_SECONDS=${BENCH_CALLGRIND_SECONDS:-20}
 WARMUP=3 # seconds after the window shows before a measurement starts
 if [ -n "$quick" ]; then
-  ROUNDS=1 CPU_SECONDS=5 GL_SECONDS=3 IDLE_SECONDS=3 PACING_FRAMES=100 STARTS=2
+  ROUNDS=1 CPU_SECONDS=5 GL_SECONDS=3 IDLE_SECONDS=3 PACING_FRAMES=100 STARTS=2 CALLGRIND_SECONDS=5
 fi
 
 started=$SECONDS
@@ -43,9 +52,10 @@ say() { printf 'bench [%4ds] %s\n' $((SECONDS - started)) "$*"; }
 tools/install-deps.sh || exit 1
 mkdir -p "$out"
 rm -rf "${out:?}"/*
-say "building the windows and bench presets"
+say "building the windows, bench and linux presets"
 { cmake --preset windows && cmake --build --preset windows -j"$(nproc)" &&
-  cmake --preset bench && cmake --build --preset bench -j"$(nproc)"; } >"$out/build.log" 2>&1 ||
+  cmake --preset bench && cmake --build --preset bench -j"$(nproc)" &&
+  cmake --preset linux && cmake --build --preset linux -j"$(nproc)"; } >"$out/build.log" 2>&1 ||
   { tail -n 30 "$out/build.log"; echo "bench: the build failed (see $out/build.log)" >&2; exit 1; }
 
 {
@@ -62,6 +72,7 @@ RESULTS="$out/results.txt"
 record() { echo "$*" >>"$RESULTS"; }
 
 # ---- the host frame ----
+if [ -z "$native_only" ]; then
 say "host: Google Benchmark of the frame and the hand loop"
 "$HOSTBENCH" --benchmark_repetitions="$([ -n "$quick" ] && echo 1 || echo 5)" \
   --benchmark_min_time="$([ -n "$quick" ] && echo 0.05 || echo 0.3)" \
@@ -76,6 +87,7 @@ for bpp in 16 32; do
     callgrind_annotate --auto=no --threshold=100 "$out/callgrind-$bpp.out" >"$out/callgrind-$bpp-self.txt" 2>&1 ||
     echo "bench: callgrind at $bpp bits failed (see $out/callgrind-$bpp.log)" >&2
 done
+fi
 
 # ---- under Wine ----
 for lib in session; do
@@ -85,6 +97,8 @@ done
 E2E_RUN=$(mktemp -d "${TMPDIR:-/tmp}/saver-bench.XXXXXX")
 # shellcheck source=tools/bench/wine.sh
 source "$E2E_ROOT/tools/bench/wine.sh"
+# shellcheck source=tools/bench/native.sh
+source "$E2E_ROOT/tools/bench/native.sh"
 trap 'session_stop; session_remove "$E2E_RUN"' EXIT
 trap 'exit 130' INT TERM
 session_locale || exit 1
@@ -251,6 +265,7 @@ pacing_run() {
 }
 
 for depth in 24 16; do
+  [ -n "$native_only" ] && break
   bpp=$([ "$depth" = 24 ] && echo 32 || echo 16) # Wine shows a 24-bit X screen as 32 bits
   say "wine: a prefix on a ${depth}-bit screen"
   bench_prefix "$depth" || { echo "bench: could not set up Wine" >&2; exit 1; }
@@ -273,6 +288,9 @@ for depth in 24 16; do
   ROUNDS=$ROUNDS_SAVED
   session_stop
 done
+
+say "native: the hack beside saver.scr under Wine"
+native_bench
 
 say "report"
 python3 "$E2E_ROOT/tools/bench/report.py" "$out" | tee "$out/table.md"

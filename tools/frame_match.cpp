@@ -105,3 +105,30 @@ FramePlacement SearchFrame(const RgbImage& shot, const RgbImage& frame, int tole
     }
     return best;
 }
+
+RgbImage FitFrame(const RgbImage& frame, int width, int height) {
+    RgbImage out;
+    out.width = width;
+    out.height = height;
+    out.rgb.assign((size_t)width * (size_t)height * 3, 0);
+    const long fw = frame.width, fh = frame.height;
+    if (fw <= 0 || fh <= 0 || width <= 0 || height <= 0) return out;
+    long pw, ph;
+    if ((long)width * fh <= (long)height * fw) {
+        pw = width;
+        ph = fh * width / fw;
+    } else {
+        ph = height;
+        pw = fw * height / fh;
+    }
+    const long px = (width - pw) / 2, py = (height - ph) / 2;
+    for (long y = py; y < py + ph; ++y)
+        for (long x = px; x < px + pw; ++x) {
+            const uint8_t* s = At(frame, (int)((x - px) * fw / pw), (int)((y - py) * fh / ph));
+            uint8_t* d = &out.rgb[((size_t)y * (size_t)width + (size_t)x) * 3];
+            d[0] = s[0];
+            d[1] = s[1];
+            d[2] = s[2];
+        }
+    return out;
+}

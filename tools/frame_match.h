@@ -26,3 +26,9 @@ struct FramePlacement {
 // passed over without a full count, so a match covered in small part (a cursor, a window
 // corner) is still found but a shot showing something else costs little.
 FramePlacement SearchFrame(const RgbImage& shot, const RgbImage& frame, int tolerance, long limit);
+
+// The frame as the hack shows it in a window of `width` x `height`: scaled with its aspect
+// kept (the largest frame-shaped rectangle that fits, sizes rounded down), nearest neighbour
+// (the frame pixel a window pixel's offset maps to, rounded down), centred (an odd margin
+// pixel to the right or below), black around it.
+RgbImage FitFrame(const RgbImage& frame, int width, int height);

@@ -43,7 +43,7 @@ const char kUsage[] =
     "usage: saver_headless [--frames N] [--depth 8|16|24|32] [--out DIR] [--every K]\n"
     "                      [--animate FILE.png]\n"
     "       saver_headless --match SHOT.png|SHOT.ppm --max-frames N [--region X,Y,W,H]\n"
-    "                      [--depth 8|16|24|32] [--tolerance T] [--threshold P]\n"
+    "                      [--depth 8|16|24|32] [--tolerance T] [--threshold P] [--fit]\n"
     "\n"
     "Runs the screen saver (/s) on the stand-in with a 1024x768 desktop of the given depth\n"
     "(default 16) for N frames (default 100), then presses and releases a key. Its screen\n"
@@ -58,6 +58,9 @@ const char kUsage[] =
     "                     first frame that matches exactly\n"
     "  --tolerance T      per-channel colour difference still counted as equal (default 8)\n"
     "  --threshold P      differing pixels a match may have (default 256)\n"
+    "  --fit              the shot is a window of the hack: each frame is fitted into the\n"
+    "                     shot's size as the hack shows it (aspect kept, nearest neighbour,\n"
+    "                     centred, black around) and compared with the whole shot\n"
     "exit: 0 done (or matched), 1 no frame matched, 2 bad arguments or files, 3 the program\n"
     "misbehaved (ended early, did not close, left objects alive)\n";
 
@@ -72,6 +75,7 @@ struct Options {
     int region[4] = {0, 0, 0, 0};
     int tolerance = 8;
     long threshold = 256;
+    bool fit = false;
 };
 
 struct Best {
@@ -140,6 +144,10 @@ Options ParseArgs(int argc, char** argv) {
             fputs(kUsage, stdout);
             exit(kExitOk);
         }
+        if (arg == "--fit") {
+            o.fit = true;
+            continue;
+        }
         std::string value;
         size_t eq = arg.find('=');
         if (arg.compare(0, 2, "--") == 0 && eq != std::string::npos) {
@@ -190,7 +198,9 @@ Options ParseArgs(int argc, char** argv) {
         if (haveFrames) Usage("--match takes --max-frames, not --frames");
         if (!o.outDir.empty() || !o.animate.empty() || haveEvery)
             Usage("--match does not write frames (--out, --animate, --every)");
+        if (o.fit && o.haveRegion) Usage("--fit compares the whole shot: no --region");
     } else {
+        if (o.fit) Usage("--fit belongs to --match");
         if (haveMaxFrames) Usage("--max-frames belongs to --match; use --frames");
         if (o.haveRegion) Usage("--region belongs to --match");
     }
@@ -266,8 +276,10 @@ void Fail(int code, const std::string& text) {
     }
 }
 
-void MatchFrame(int frame, const RgbImage& image) {
+void MatchFrame(int frame, const RgbImage& screenImage) {
     const Options& o = run.opt;
+    const RgbImage image =
+        o.fit ? FitFrame(screenImage, run.shot.width, run.shot.height) : screenImage;
     const long pixels = (long)image.width * image.height;
     // Only a result better than the runner-up is worth counting in full.
     const long limit = run.second.frame ? run.second.differing : pixels;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the builds and checks need on Debian 12: compilers, test libraries, the mingw
-# cross toolchain, 32-bit Wine, an X server and its tools, and the ja_JP.UTF-8 locale.
+# cross toolchain, 32-bit Wine, an X server and its tools, Xlib and XScreenSaver for the hack,
+# and the ja_JP.UTF-8 locale.
 # Does nothing (quickly) when everything is there. Uses sudo when not run as root.
 set -euo pipefail
 
@@ -16,6 +17,8 @@ PACKAGES=(
   icoutils libxml2-utils                                             # saver.scr's resources read back
   unzip                                                              # the Windows ZIP read back
   python3 gnuplot-nox valgrind                                       # tools/bench.sh: figures, plot, instruction counts
+  libx11-dev libxext-dev dpkg-dev                                    # the hack: Xlib, MIT-SHM, its Debian package
+  xscreensaver                                                       # the daemon that runs it, in the checks
 )
 LOCALE=ja_JP.UTF-8
 

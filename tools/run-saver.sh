@@ -3,13 +3,26 @@
 # DirectDraw through GDI. With a display ($DISPLAY) it runs in a 1024x768 Wine virtual desktop
 # window until it ends (Escape, a key, a mouse button, moving the mouse); without one it runs in
 # its own Xvfb for a few seconds and writes screenshots to build/run-saver/.
+#
+# With --native it builds the native Linux program instead (the hack hanerukao, preset linux)
+# and runs it in a window of its own: until it ends with a display, else for a few seconds in
+# its own Xvfb, with screenshots in build/run-saver-native/.
 # Installs what is missing first (tools/install-deps.sh).
 set -u -o pipefail
 E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$E2E_ROOT" || exit 1
 RUN_SECONDS=${RUN_SECONDS:-6}   # how long the run without a display lasts
+native=""
+case ${1:-} in
+  --native) native=1 ;;
+  "") ;;
+  *) echo "usage: tools/run-saver.sh [--native]" >&2; exit 2 ;;
+esac
 
 tools/install-deps.sh || exit 1
+if [ -n "$native" ]; then
+  exec tools/run-saver-native.sh
+fi
 mkdir -p build
 { cmake --preset windows && cmake --build --preset windows -j"$(nproc)"; } >build/run-saver-build.log 2>&1 ||
   { cat build/run-saver-build.log; exit 1; }

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds the presets (windows, windows-3d, host, asan, tsan) and runs every test: ctest on host,
-# asan and tsan (ThreadSanitizer, for the module streaming thread), each host test executable
-# once more as a whole in one process (so no test leans on running alone), the fault sweep and
-# the long scenario, the fuzz targets for a bounded time, the resources and the import tables
-# of the built .scr files read back, the end-to-end checks of the Windows build under Wine
-# (e2e/run.sh), then the release packages (tools/package.sh) and their checks
-# (tools/check-package.sh). Installs what is missing first (tools/install-deps.sh). Every stage runs even when an earlier one failed, unless
+# Builds the presets (windows, windows-3d, host, asan, tsan, linux) and runs every test: ctest
+# on host, asan and tsan (ThreadSanitizer, for the module streaming thread), each host test
+# executable once more as a whole in one process (so no test leans on running alone), the fault
+# sweep and the long scenario, the fuzz targets for a bounded time, the resources and the import
+# tables of the built .scr files read back, the end-to-end checks of the Windows build under
+# Wine (e2e/run.sh), the release packages (tools/package.sh: the Windows ZIP and the hack's
+# Debian package) and their checks (tools/check-package.sh), then the hack's own end-to-end
+# checks on Xvfb (e2e/native/run.sh: frames, conventions, sanitizers, the xscreensaver daemon).
+# Installs what is missing first (tools/install-deps.sh). Every stage runs even when an earlier one failed, unless
 # it needs that one's build; the last line sums up all tests, and the exit code is 1 when
 # anything failed.
 set -u -o pipefail
@@ -84,7 +86,7 @@ whole() {
 
 stage install-deps tools/install-deps.sh || { echo "test-all: cannot install what the builds need" >&2; exit 1; }
 
-for preset in windows windows-3d host asan tsan; do
+for preset in windows windows-3d host asan tsan linux; do
   if stage "build-$preset" build "$preset"; then
     built[$preset]=1
     summary+=("build-$preset: ok")
@@ -150,13 +152,21 @@ else
   broken e2e
 fi
 
-# The release packages in build/dist/ and their checks, the ZIP's saver.scr run under Wine.
-if [ -n "${built[windows]:-}" ] && stage package tools/package.sh; then
+# The release packages in build/dist/ and their checks, the ZIP's saver.scr run under Wine;
+# the Debian package is also left in build/linux for the hack's daemon check.
+if [ -n "${built[windows]:-}" ] && [ -n "${built[linux]:-}" ] && stage package tools/package.sh; then
   summary+=("package: ok")
   stage package-check tools/check-package.sh
   count package-check $?
 else
   broken package
+fi
+# The hack's checks on real X servers.
+if [ -n "${built[host]:-}" ]; then
+  stage e2e-native e2e/native/run.sh
+  count e2e-native $?
+else
+  broken e2e-native
 fi
 
 echo "== summary"

@@ -5,6 +5,7 @@
 E2E_SCREEN=${E2E_SCREEN:-1024x768}   # Xvfb screen and Wine virtual desktop size
 SESSION_PIDS=()                      # every background process the run started
 declare -A SESSION_DISPLAYS=()       # Xvfb display by colour depth
+declare -A SESSION_XPIDS=()          # and its process
 
 session_track() { SESSION_PIDS+=("$1"); }
 
@@ -39,6 +40,7 @@ session_start_display() {
     return 1
   fi
   SESSION_DISPLAYS[$depth]=":$(head -n1 "$file")"
+  SESSION_XPIDS[$depth]=$pid
 }
 session_display() { printf '%s' "${SESSION_DISPLAYS[$1]}"; }
 
@@ -133,6 +135,8 @@ session_stop() {
     session_wait_pid "$pid" 5 || { kill -KILL "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }
   done
   SESSION_PIDS=()
+  SESSION_DISPLAYS=()
+  SESSION_XPIDS=()
   if [ -z "${E2E_KEEP:-}" ] && [ -n "${WINEPREFIX:-}" ]; then session_remove "$WINEPREFIX"; fi
 }
 

@@ -1,5 +1,6 @@
 // Journal, faults, virtual clock, object registry and pixel memory of the stand-in.
 #include "platform/host/core.h"
+#include "platform/host/clock.h"
 #include "platform/host/hostctl.h"
 
 #include <algorithm>
@@ -133,6 +134,7 @@ void Fatal(const char* fmt, ...) {
 }
 
 DWORD Now() {
+    if (Clock* machine = MachineClock()) return machine->Milliseconds();
     std::lock_guard<HostMutex> g(Lock());
     return S().now;
 }

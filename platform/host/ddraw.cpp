@@ -4,6 +4,7 @@
 #include "platform/host/core.h"
 #include "platform/host/ddraw_model.h"
 #include "platform/host/hostctl.h"
+#include "platform/host/presenter.h"
 #include "platform/host/screen.h"
 #include "platform/host/user32_model.h"
 
@@ -116,6 +117,23 @@ bool WindowClientOnScreen(HWND hwnd, RECT* out) {
     SIZE size = user32::ClientSize(w);
     *out = RECT{origin.x, origin.y, origin.x + size.cx, origin.y + size.cy};
     return true;
+}
+
+// What the screen shows changed (a flip, a blit onto a windowed primary): the presenter in
+// force, if any, gets the area [x0, x1) x [y0, y1) of the screen's memory.
+void Show(const PixelBuffer& screen, int x0, int y0, int x1, int y1) {
+    Presenter* presenter = InstalledPresenter();
+    if (!presenter || x0 >= x1 || y0 >= y1) return;
+    ScreenFrame f;
+    f.left = x0;
+    f.top = y0;
+    f.width = x1 - x0;
+    f.height = y1 - y0;
+    f.bpp = screen.bpp;
+    f.pitch = screen.pitch;
+    f.bits = screen.At(x0, y0);
+    f.palette = screen.bpp == 8 && screen.palette ? screen.palette->data() : nullptr;
+    presenter->Present(f);
 }
 
 // ---- objects ----
@@ -441,9 +459,13 @@ struct DirectDrawObject : Object, IDirectDraw {
         HRESULT hr;
         if (FailingHr("IDirectDraw::FlipToGDISurface", &hr)) return hr;
         if (primary && !primary->backs.empty()) {
+            bool rotated = false;
             for (size_t i = 0; i <= primary->backs.size() && primary->buf != primary->gdiMemory;
-                 ++i)
+                 ++i) {
                 primary->Rotate();
+                rotated = true;
+            }
+            if (rotated) Show(*primary->buf, 0, 0, primary->Width(), primary->Height());
         }
         return DD_OK;
     }
@@ -779,6 +801,7 @@ HRESULT Surface::Blt(LPRECT dest, LPDIRECTDRAWSURFACE srcIface, LPRECT srcRect, 
         if (!fx || fx->dwSize != sizeof(DDBLTFX) || src) return DDERR_INVALIDPARAMS;
         for (int y = y0; y < y1; ++y)
             buf->FillSpan(x0, y, x1 - x0, fx->dwFillColor);
+        if (caps & DDSCAPS_PRIMARYSURFACE) Show(*buf, x0, y0, x1, y1);
         return DD_OK;
     }
     if (!src) return DDERR_INVALIDPARAMS;
@@ -798,6 +821,7 @@ HRESULT Surface::Blt(LPRECT dest, LPDIRECTDRAWSURFACE srcIface, LPRECT srcRect, 
             buf->Write(x, y, from.Read(sx, sy));
         }
     }
+    if (caps & DDSCAPS_PRIMARYSURFACE) Show(*buf, x0, y0, x1, y1);
     return DD_OK;
 }
 
@@ -857,6 +881,7 @@ HRESULT Surface::Flip(LPDIRECTDRAWSURFACE target, DWORD flags) {
     if (ChainLost()) return DDERR_SURFACELOST;
     if (ChainBusy()) return DDERR_SURFACEBUSY;
     Rotate();
+    Show(*buf, 0, 0, Width(), Height());
     return DD_OK;
 }
 

@@ -8,6 +8,8 @@
 //   Sleep passes their time or when WaitMessage would block. WaitMessage with nothing queued
 //   and nothing scheduled aborts the test instead of hanging.
 // - Objects: every handle and COM object is counted while alive; LiveObjects() tells how many.
+// - Seams: a live program swaps the clock (clock.h), the source of input and waiting
+//   (events.h) and where the screen goes (presenter.h); Reset puts the deterministic ones back.
 #pragma once
 
 #include "platform/host/win32.h"
@@ -90,6 +92,8 @@ HINSTANCE Instance(); // the module handle given to WinMain
 
 // --- debugger and message boxes ---
 const std::vector<std::string>& DebugOutput(); // every OutputDebugStringA text, bytes as given
+// Each OutputDebugStringA text is also handed to `handler` as it is made (empty: no more).
+void SetDebugOutputHandler(std::function<void(const std::string&)> handler);
 struct MessageBoxRecord {
     HWND owner;
     std::string text;

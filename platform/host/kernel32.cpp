@@ -1,5 +1,6 @@
 // Kernel and C runtime pieces of the stand-in.
 #include "platform/host/core.h"
+#include "platform/host/clock.h"
 #include "platform/host/hostctl.h"
 #include "platform/host/threads_model.h"
 #include "platform/host/timer_model.h"
@@ -30,6 +31,7 @@ struct KernelState {
     std::vector<std::string> args;
     std::vector<char*> argv;
     std::vector<std::string> debug;
+    std::function<void(const std::string&)> debugHandler;
     std::vector<Memory*> memory;
     unsigned long randState = 1;
 };
@@ -63,6 +65,7 @@ const bool registered = [] {
     OnReset([] {
         KernelState& k = K();
         k.debug.clear();
+        k.debugHandler = nullptr;
         for (Memory* m : k.memory) delete m;
         k.memory.clear();
         delete ModuleSlot();
@@ -87,6 +90,11 @@ HINSTANCE Instance() { return reinterpret_cast<HINSTANCE>(TheModule()); }
 
 const std::vector<std::string>& DebugOutput() { return K().debug; }
 
+void SetDebugOutputHandler(std::function<void(const std::string&)> handler) {
+    std::lock_guard<HostMutex> g(Lock());
+    K().debugHandler = std::move(handler);
+}
+
 } // namespace host
 
 using namespace host;
@@ -94,18 +102,21 @@ using namespace host;
 void WINAPI OutputDebugStringA(LPCSTR text) {
     std::lock_guard<HostMutex> g(Lock());
     K().debug.emplace_back(text ? text : "");
+    if (K().debugHandler) K().debugHandler(K().debug.back());
     Record("OutputDebugStringA(\"%s\")", text ? text : "");
 }
 
 void WINAPI Sleep(DWORD ms) {
     Record("Sleep(%u)", ms);
+    if (Clock* machine = MachineClock()) return machine->Sleep(ms); // every thread's, for real
     if (DeviceSleep(ms)) return; // a stand-in thread: the device clock
     Advance(TimerSleepLength(Now(), ms)); // wakes on a timer tick
 }
 
 BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count) {
     Record("QueryPerformanceCounter()");
-    count->QuadPart = (LONGLONG)Now() * 1000;
+    Clock* machine = MachineClock();
+    count->QuadPart = machine ? machine->Microseconds() : (LONGLONG)Now() * 1000;
     return TRUE;
 }
 

@@ -1,6 +1,7 @@
 // Threads of the stand-in: CreateThread runs a real thread, WaitForSingleObject joins it, and
 // a thread's Sleep runs on the sound device's clock, free-running or held by the test.
 #include "platform/host/core.h"
+#include "platform/host/clock.h"
 #include "platform/host/hostctl.h"
 #include "platform/host/threads_model.h"
 
@@ -91,6 +92,7 @@ const bool registered = [] {
 } // namespace
 
 DWORD DeviceNow() {
+    if (Clock* machine = MachineClock()) return machine->Milliseconds(); // a real device plays
     std::lock_guard<std::mutex> g(M());
     return T().deviceNow;
 }

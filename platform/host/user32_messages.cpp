@@ -1,5 +1,6 @@
 // Messages of the stand-in: the thread's queue, sending and dispatching, the default window
 // procedure, and the modal loop of MessageBoxA.
+#include "platform/host/events.h"
 #include "platform/host/user32_model.h"
 
 #include <cstdio>
@@ -200,7 +201,7 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT first, UINT last, UINT remov
     Record("PeekMessageA(%s, 0x%04x, 0x%04x, 0x%x)", HandleName(hwnd).c_str(), first, last, remove);
     if (!msg) Fatal("PeekMessageA without a MSG");
     if (remove & ~(UINT)PM_REMOVE) Fatal("PeekMessageA: flags 0x%x are not modelled", remove);
-    RunDueActions();
+    PollEvents();
     return TakeMessage(msg, hwnd, first, last, (remove & PM_REMOVE) != 0) ? TRUE : FALSE;
 }
 
@@ -210,10 +211,10 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT first, UINT last) {
     long long r;
     if (Failing("GetMessageA", &r)) return (BOOL)r; // -1: an invalid window, or a bad MSG
     for (;;) {
-        RunDueActions();
+        PollEvents();
         if (TakeMessage(msg, hwnd, first, last, true))
             return msg->message == WM_QUIT ? FALSE : TRUE;
-        if (!RunNextAction())
+        if (!WaitForEvents())
             Fatal("GetMessageA: the queue is empty and nothing is scheduled; it would wait "
                   "forever");
     }
@@ -225,9 +226,9 @@ BOOL WINAPI WaitMessage() {
     if (Failing("WaitMessage", &r)) return (BOOL)r;
     unsigned long long before = U().deliveries;
     for (;;) {
-        RunDueActions();
+        PollEvents();
         if (AnythingQueued() || U().deliveries != before) return TRUE;
-        if (!RunNextAction())
+        if (!WaitForEvents())
             Fatal("WaitMessage: the queue is empty and nothing is scheduled; it would wait "
                   "forever");
     }
@@ -333,7 +334,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     for (int pass = 0;; ++pass) {
         if (pass == maxPasses)
             Fatal("MessageBoxA: the box is still open after %d passes", maxPasses);
-        RunDueActions();
+        PollEvents();
         MSG msg;
         while (TakeMessage(&msg, nullptr, 0, 0, true)) {
             if (msg.message == WM_QUIT) {
@@ -348,6 +349,6 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
         MessageBoxRecord record = u.boxes[index]; // a nested box may move the vector
         bool closed = u.boxHandler ? u.boxHandler(record, pass) : DefaultBoxHandler(record, pass);
         if (closed) return IDOK;
-        if (!AnythingQueued()) RunNextAction(); // wait for what comes next, if anything
+        if (!AnythingQueued()) WaitForEvents(); // wait for what comes next, if anything
     }
 }

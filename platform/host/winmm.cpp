@@ -1,5 +1,6 @@
 // The multimedia timer of the stand-in: timeGetTime, the process's timer period and the ticks
 // that the main thread's Sleep wakes on.
+#include "platform/host/clock.h"
 #include "platform/host/core.h"
 #include "platform/host/hostctl.h"
 #include "platform/host/timer_model.h"
@@ -92,6 +93,9 @@ std::vector<UINT> TimerPeriods() {
 using namespace host;
 
 DWORD WINAPI timeGetTime() {
+    // The tick model is Windows' timer on the virtual clock; a machine's clock reads as it is,
+    // as its Sleep sleeps to the millisecond.
+    if (MachineClock()) return Now();
     return TimerReading(Now());
 }
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 RgbImage Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
@@ -157,3 +160,36 @@ TEST(FrameMatch, AnAllBackgroundFrameIsFoundOnAPlainArea) {
     EXPECT_EQ(p.y, 16);
     EXPECT_EQ(p.differing, 0);
 }
+
+namespace {
+
+// The hack's picture worked out by hand: a 2x2 frame (red, green / blue, white) into windows
+// that scale it up, keep its aspect with a bar, and shrink it.
+TEST(FitFrame, ScalesKeepingTheAspectCentredOnBlack) {
+    RgbImage f = Solid(2, 2, 0, 0, 0);
+    Put(f, 0, 0, 255, 0, 0);
+    Put(f, 1, 0, 0, 255, 0);
+    Put(f, 0, 1, 0, 0, 255);
+    Put(f, 1, 1, 255, 255, 255);
+    auto rows = [](const RgbImage& im) {
+        std::vector<std::string> out;
+        for (int y = 0; y < im.height; ++y) {
+            std::string row;
+            for (int x = 0; x < im.width; ++x) {
+                const uint8_t* p = &im.rgb[((size_t)y * im.width + x) * 3];
+                row += p[0] && p[1] ? 'W' : p[0] ? 'R' : p[1] ? 'G' : p[2] ? 'B' : '.';
+            }
+            out.push_back(row);
+        }
+        return out;
+    };
+    EXPECT_EQ(rows(FitFrame(f, 4, 4)), (std::vector<std::string>{"RRGG", "RRGG", "BBWW", "BBWW"}));
+    // 3 of 5 columns: the picture 3x3 at x 1, one black column either side.
+    EXPECT_EQ(rows(FitFrame(f, 5, 3)), (std::vector<std::string>{".RRG.", ".RRG.", ".BBW."}));
+    // Bars either side; with an odd margin the spare column goes to the right.
+    EXPECT_EQ(rows(FitFrame(f, 4, 2)), (std::vector<std::string>{".RG.", ".BW."}));
+    EXPECT_EQ(rows(FitFrame(f, 5, 2)), (std::vector<std::string>{".RG..", ".BW.."}));
+    EXPECT_EQ(rows(FitFrame(f, 1, 1)), (std::vector<std::string>{"R"}));
+}
+
+} // namespace

@@ -16,6 +16,7 @@ import sys
 
 FRAME_MS = 50.0
 WARMUP_FRAMES = 100  # the first 5 s after the window shows, as the CPU runs' warm-up
+NATIVE_TARGETS = {"cpu": 0.2, "p99_ms": 2.0}
 TARGETS = {"cpu": 1.05, "startup": 1.2, "host": 1.25, "idle_pct": 0.1, "p99_ms": 2.0, "mean_ms": 0.05}
 
 
@@ -455,6 +456,163 @@ def callgrind_section(out):
     return result
 
 
+# ---- the native program beside Wine ----
+
+def native_cpu_section(rows):
+    print("## The native program beside the Windows build under Wine (640×480 on a 24-bit Xvfb)\n")
+    cpu = [r for r in rows if r["kind"] == "native_cpu"]
+    if not cpu:
+        print("no native CPU run\n")
+        return None
+
+    def pct(r, key):
+        return 100.0 * num(r[key]) / num(r["hz"]) / num(r["seconds"])
+
+    def total(r):
+        return sum(pct(r, k) for k in ("prog", "xserver", "wineserver", "others"))
+
+    by = {}
+    for r in cpu:
+        by.setdefault(r["program"], {})[r["round"]] = r
+    hack, wine = by.get("hack", {}), by.get("wine", {})
+    print("CPU as a share of one core over a steady run, each program with its X server (and, for "
+          "Wine, the wineserver and every other process of the prefix):\n")
+    print("| program | program % | X server % | wineserver % | other Wine processes % | total % | rounds |")
+    print("|---|---|---|---|---|---|---|")
+    for name, table in (("hanerukao (native)", hack), ("saver.scr under Wine", wine)):
+        rs = list(table.values())
+        if not rs:
+            continue
+        print(f"| {name} | {fmt(median([pct(r, 'prog') for r in rs]))} | {fmt(median([pct(r, 'xserver') for r in rs]))} | "
+              f"{fmt(median([pct(r, 'wineserver') for r in rs]))} | {fmt(median([pct(r, 'others') for r in rs]))} | "
+              f"{fmt(median([total(r) for r in rs]))} | {len(rs)} |")
+    ratios = [total(hack[k]) / total(wine[k]) for k in hack if k in wine and total(wine[k]) > 0]
+    lo, hi = spread(ratios)
+    m = median(ratios)
+    print()
+    print("| ratio native / Wine (median) | spread | rounds | target ≤0.2× |")
+    print("|---|---|---|---|")
+    print(f"| {fmt(m, 3)}× | {fmt(lo, 3)}–{fmt(hi, 3)} | {len(ratios)} | {verdict(m <= NATIVE_TARGETS['cpu'])} |")
+    print()
+    print("Peak resident memory (VmHWM) at the end of each steady run:\n")
+    print("| program | its process MB | all its processes MB |")
+    print("|---|---|---|")
+    for name, table in (("hanerukao (native)", hack), ("saver.scr under Wine", wine)):
+        rs = list(table.values())
+        if rs:
+            print(f"| {name} | {fmt(median([num(r['rss_kb']) / 1024 for r in rs]), 1)} | "
+                  f"{fmt(median([num(r['total_rss_kb']) / 1024 for r in rs]), 1)} |")
+    print()
+    return m
+
+
+def native_pacing_section(rows):
+    runs = [r for r in rows if r["kind"] == "native_pacing"]
+    if not runs:
+        return None
+    path = flips_file(runs[-1]["dir"])
+    freq, times = read_flips(path) if path else (None, [])
+    if len(times) < 3:
+        print("no frames in the native pacing run\n")
+        return None
+    print("Pacing of the native program (traced build, a CLOCK_MONOTONIC time per presented frame):\n")
+    print("| frames | mean interval ms | sd ms | p99 deviation ms | max deviation ms | run s | frames − elapsed/50 ms − 1 | target: p99 ≤2 ms, no drift |")
+    print("|---|---|---|---|---|---|---|---|")
+    result = None
+    for label, ts in (("all", times), ("after the first 100", times[WARMUP_FRAMES:])):
+        if len(ts) < 3:
+            continue
+        st = steady_stats(ts)
+        ok = st["p99"] <= NATIVE_TARGETS["p99_ms"] and abs(st["drift_frames"]) < 1
+        if result is None:
+            result = ok
+        print(f"| {st['frames']} ({label}) | {fmt(st['mean'], 4)} | {fmt(st['sd'], 3)} | {fmt(st['p99'], 3)} | "
+              f"{fmt(st['max'], 3)} | {fmt(st['elapsed_s'], 1)} | {fmt(st['drift_frames'])} | {verdict(ok)} |")
+    print()
+    return result
+
+
+def native_startup_section(rows):
+    ms = {}
+    for r in rows:
+        if r["kind"] != "native_startup":
+            continue
+        path = flips_file(r["dir"])
+        start_file = os.path.join(r["dir"], "start.ns")
+        if not path or not os.path.exists(start_file):
+            continue
+        _, times = read_flips(path)
+        if times:
+            ms.setdefault(r["program"], []).append(times[0] - int(open(start_file).read()) / 1e6)
+    if not ms:
+        return
+    print("Start-up, from the process start to the first presented frame (the native program's clock "
+          "is CLOCK_MONOTONIC, Wine's counter CLOCK_MONOTONIC_RAW: each is measured on its own clock):\n")
+    print("| program | ms (median) | spread | rounds |")
+    print("|---|---|---|---|")
+    for name, key in (("hanerukao (native)", "hack"), ("saver.scr under Wine (traced build)", "wine")):
+        xs = ms.get(key, [])
+        lo, hi = spread(xs)
+        print(f"| {name} | {fmt(median(xs), 0)} | {fmt(lo, 0)}–{fmt(hi, 0)} | {len(xs)} |")
+    print()
+
+
+def native_scale_section(rows, out):
+    runs = [r for r in rows if r["kind"] == "native_scale"]
+    if not runs:
+        return
+    print("The native program at 1920×1080 (-root, the picture scaled to 1440×1080) beside a 640×480 window:\n")
+    print("| size | program % | X server % | total % | rounds |")
+    print("|---|---|---|---|---|")
+    totals = {}
+    for size in ("640x480", "1920x1080"):
+        rs = [r for r in runs if r["size"] == size]
+        if not rs:
+            continue
+        p = [100.0 * num(r["prog"]) / num(r["hz"]) / num(r["seconds"]) for r in rs]
+        x = [100.0 * num(r["xserver"]) / num(r["hz"]) / num(r["seconds"]) for r in rs]
+        totals[size] = median([a + b for a, b in zip(p, x)])
+        print(f"| {size} | {fmt(median(p))} | {fmt(median(x))} | {fmt(totals[size])} | {len(rs)} |")
+    if len(totals) == 2 and totals["640x480"] > 0:
+        print(f"\n1920×1080 costs {fmt(totals['1920x1080'] / totals['640x480'])}× the 640×480 window.")
+    print()
+    cg = [r for r in rows if r["kind"] == "native_callgrind"]
+    if not cg:
+        return
+    parts = [("the frame loop (RunFrame)", r"^RunFrame"),
+             ("  the scene and the stand-in (SceneFrame)", r"^SceneFrame"),
+             ("  presenting (the flip and the X presenter)", r"XPresenter::Present"),
+             ("    fitting and converting (FrameScaler::Draw)", r"FrameScaler::Draw"),
+             ("    putting the image (XShmPutImage)", r"^XShmPutImage"),
+             ("    the sync a frame (XSync)", r"^XSync"),
+             ("  X events (XEventSource::Poll)", r"XEventSource::Poll"),
+             ("  256 GetAsyncKeyState (AnyKeyReleased)", r"^AnyKeyReleased")]
+    print("Where the program's time goes (callgrind: instructions per presented frame, the traced build):\n")
+    print("| part | " + " | ".join(r["size"] for r in cg) + " |")
+    print("|---|" + "---|" * len(cg))
+    costs = []
+    for r in cg:
+        inc = callgrind_costs(os.path.join(r["dir"], "callgrind.txt"))
+        path = flips_file(r["dir"])
+        frames = len(read_flips(path)[1]) if path else 0
+        costs.append((inc, frames))
+
+    def find(inc, pattern):
+        for k, v in inc.items():
+            if re.search(pattern, k):
+                return v
+        return float("nan")
+
+    for label, pattern in parts:
+        cells = []
+        for inc, frames in costs:
+            v = find(inc, pattern)
+            cells.append(fmt(v / frames, 0) if frames else "n/a")
+        print(f"| {label} | " + " | ".join(cells) + " |")
+    print("| frames presented under callgrind | " + " | ".join(str(f) for _, f in costs) + " |")
+    print()
+
+
 def main():
     out = sys.argv[1]
     rows = parse_results(os.path.join(out, "results.txt"))
@@ -465,11 +623,16 @@ def main():
             for k, v in re.findall(r"(\w+)=(.*?)(?=\s+\w+=|$)", line.strip()):
                 print(f"- {k}: {v}")
         print()
-    cpu_section(rows, out)
-    idle_section(rows)
-    pacing_section(rows, out)
-    startup_section(rows)
-    host_section(out)
+    if any(r["kind"] == "cpu" for r in rows):
+        cpu_section(rows, out)
+        idle_section(rows)
+        pacing_section(rows, out)
+        startup_section(rows)
+        host_section(out)
+    native_cpu_section(rows)
+    native_pacing_section(rows)
+    native_startup_section(rows)
+    native_scale_section(rows, out)
 
 
 if __name__ == "__main__":

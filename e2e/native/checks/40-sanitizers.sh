@@ -1,0 +1,27 @@
+# The live program under AddressSanitizer (with UBSan and leak checking) and ThreadSanitizer, as
+# built by the asan and tsan presets: a few seconds in a window of the helper, closed by SIGTERM,
+# with nothing reported.
+
+check sanitizers.asan check_sanitizer asan
+check sanitizers.tsan check_sanitizer tsan
+
+check_sanitizer() {
+  local preset=$1
+  HACK_BIN="$ROOT/build/$preset/hack/hanerukao"
+  [ -x "$HACK_BIN" ] || { fail "no $HACK_BIN (build the $preset preset)"; return; }
+  x_start 24 || return
+  hold 640 480 || return
+  hack_start hack ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 TSAN_OPTIONS=halt_on_error=0 \
+    -- -window-id "$WIN" -verbose
+  sleep 3
+  shot running
+  kill -TERM "$PID_hack"
+  expect_exit hack 5 0 SIGTERM
+  match running 32 "$START_hack"
+  expect_in hack.err "0 objects alive at exit"
+  if grep -qE 'ERROR: (Address|Leak)Sanitizer|WARNING: ThreadSanitizer|runtime error:' "$CHECK_DIR/hack.err"; then
+    fail "the $preset build reported: $(grep -m3 -E 'Sanitizer|runtime error' "$CHECK_DIR/hack.err")"
+  else
+    note "the $preset build reported nothing"
+  fi
+}

@@ -1,0 +1,19 @@
+// What the program says, as a hack says it: message boxes and debugger lines on a stream
+// (standard error, where the daemon shows them when a hack dies), in UTF-8.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace live {
+
+// From now on message boxes are written to `out` ("hanerukao: CAPTION: TEXT") and answered
+// OK at once.
+void ReportMessageBoxes(FILE* out);
+// From now on the debugger's lines are written to `out` ("hanerukao: debug: TEXT").
+void ReportDebugLines(FILE* out);
+
+// CP932 bytes as UTF-8 (a text that does not convert is kept as it is).
+std::string Utf8FromCp932(const std::string& cp932);
+
+} // namespace live

@@ -1,0 +1,203 @@
+// Fitting and converting the frame: tables once per geometry, one pass per frame.
+#include "platform/live/scaler.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace live {
+
+Placement PlaceFrame(int fw, int fh, int ww, int wh) {
+    Placement p;
+    if (fw <= 0 || fh <= 0 || ww <= 0 || wh <= 0) return p;
+    // Width-bound when ww/fw <= wh/fh, compared without division.
+    if ((long long)ww * fh <= (long long)wh * fw) {
+        p.width = ww;
+        p.height = (int)((long long)fh * ww / fw);
+    } else {
+        p.height = wh;
+        p.width = (int)((long long)fw * wh / fh);
+    }
+    p.x = (ww - p.width) / 2;
+    p.y = (wh - p.height) / 2;
+    return p;
+}
+
+namespace {
+int Bits(uint32_t mask) {
+    int n = 0;
+    for (; mask; mask &= mask - 1)
+        ++n;
+    return n;
+}
+int Shift(uint32_t mask) {
+    int s = 0;
+    if (!mask) return 0;
+    while (!(mask & 1)) {
+        mask >>= 1;
+        ++s;
+    }
+    return s;
+}
+uint32_t Channel(uint32_t mask, int c) {
+    int bits = Bits(mask);
+    if (!bits) return 0;
+    uint32_t v = bits <= 8 ? (uint32_t)c >> (8 - bits) : (uint32_t)c << (bits - 8);
+    return (v << Shift(mask)) & mask;
+}
+
+template <int Bytes> inline void Put(uint8_t* p, uint32_t v) {
+    if (Bytes == 4) {
+        memcpy(p, &v, 4);
+    } else if (Bytes == 2) {
+        uint16_t s = (uint16_t)v;
+        memcpy(p, &s, 2);
+    } else if (Bytes == 1) {
+        *p = (uint8_t)v;
+    } else {
+        p[0] = (uint8_t)v;
+        p[1] = (uint8_t)(v >> 8);
+        p[2] = (uint8_t)(v >> 16);
+    }
+}
+
+// One destination row from one frame row, through `pixel` (frame pointer -> window value).
+template <int SrcBytes, int DstBytes, class F>
+inline void Row(const uint8_t* src, uint8_t* dst, const int* columns, int count, F pixel) {
+    for (int i = 0; i < count; ++i, dst += DstBytes)
+        Put<DstBytes>(dst, pixel(src + (size_t)columns[i] * SrcBytes));
+}
+} // namespace
+
+uint32_t PackColor(const PixelFormat& f, int r, int g, int b) {
+    return Channel(f.red, r) | Channel(f.green, g) | Channel(f.blue, b);
+}
+
+bool FrameScaler::Prepare(int fw, int fh, int fbpp, int ww, int wh, const PixelFormat& format) {
+    if (fw == frameWidth_ && fh == frameHeight_ && fbpp == frameBpp_ && ww == windowWidth_ &&
+        wh == windowHeight_ && format.bytes == format_.bytes && format.red == format_.red &&
+        format.green == format_.green && format.blue == format_.blue)
+        return false;
+    frameWidth_ = fw;
+    frameHeight_ = fh;
+    frameBpp_ = fbpp;
+    windowWidth_ = ww;
+    windowHeight_ = wh;
+    format_ = format;
+    place_ = PlaceFrame(fw, fh, ww, wh);
+    // Nearest neighbour, as the model's own stretching blit: the frame pixel a destination
+    // pixel's position maps to, rounded down.
+    columns_.resize((size_t)place_.width);
+    for (int x = 0; x < place_.width; ++x)
+        columns_[(size_t)x] = (int)((long long)x * fw / place_.width);
+    rows_.resize((size_t)place_.height);
+    for (int y = 0; y < place_.height; ++y)
+        rows_[(size_t)y] = (int)((long long)y * fh / place_.height);
+    identity_ = false;
+    lut_.clear();
+    if (format.Indexed()) {
+        lut_.assign(256, 0); // until SetIndexPixels
+    } else if (fbpp == 16) {
+        // 565 widened as the model shows it: 5 bits shifted up by 3, 6 bits by 2.
+        lut_.resize(65536);
+        for (uint32_t v = 0; v < 65536; ++v)
+            lut_[v] = PackColor(format, (int)((v >> 11) & 0x1F) << 3, (int)((v >> 5) & 0x3F) << 2,
+                                (int)(v & 0x1F) << 3);
+    } else if (fbpp == 8) {
+        lut_.assign(256, 0);
+    } else {
+        for (int c = 0; c < 256; ++c) {
+            channel_[0][c] = Channel(format.red, c);
+            channel_[1][c] = Channel(format.green, c);
+            channel_[2][c] = Channel(format.blue, c);
+        }
+        identity_ = fbpp == 32 && format.bytes == 4 && format.red == 0xFF0000 &&
+                    format.green == 0x00FF00 && format.blue == 0x0000FF;
+    }
+    return true;
+}
+
+void FrameScaler::SetIndexPixels(const uint32_t pixels[256]) {
+    if (lut_.size() == 256) std::copy(pixels, pixels + 256, lut_.begin());
+}
+
+void FrameScaler::ToFrame(int wx, int wy, int* fx, int* fy) const {
+    int x = 0, y = 0;
+    if (place_.width > 0 && place_.height > 0) {
+        x = (int)((long long)(wx - place_.x) * frameWidth_ / place_.width);
+        y = (int)((long long)(wy - place_.y) * frameHeight_ / place_.height);
+        if (wx < place_.x) x = 0;
+        if (wy < place_.y) y = 0;
+    }
+    *fx = std::max(0, std::min(x, frameWidth_ - 1));
+    *fy = std::max(0, std::min(y, frameHeight_ - 1));
+}
+
+void FrameScaler::Draw(const host::ScreenFrame& f, uint8_t* image, int pitch) const {
+    if (f.width != frameWidth_ || f.height != frameHeight_ || f.bpp != frameBpp_) return;
+    const int n = place_.width;
+    const int db = format_.bytes;
+    const int* cols = columns_.data();
+    const uint32_t* lut = lut_.data();
+    const uint32_t(*ch)[256] = channel_;
+    const bool straight = n == frameWidth_; // no columns dropped or repeated
+    for (int y = 0; y < place_.height; ++y) {
+        uint8_t* dst =
+            image + (size_t)(place_.y + y) * (size_t)pitch + (size_t)place_.x * (size_t)db;
+        // A row that repeats the frame row above it is a copy of the row just drawn.
+        if (y > 0 && rows_[(size_t)y] == rows_[(size_t)y - 1]) {
+            memcpy(dst, dst - pitch, (size_t)n * (size_t)db);
+            continue;
+        }
+        const uint8_t* src = f.bits + (size_t)rows_[(size_t)y] * (size_t)f.pitch;
+        if (identity_ && straight) {
+            memcpy(dst, src, (size_t)n * 4);
+            continue;
+        }
+        auto draw = [&](auto pixel, auto srcBytes) {
+            constexpr int S = decltype(srcBytes)::value;
+            switch (db) {
+            case 1:
+                Row<S, 1>(src, dst, cols, n, pixel);
+                break;
+            case 2:
+                Row<S, 2>(src, dst, cols, n, pixel);
+                break;
+            case 3:
+                Row<S, 3>(src, dst, cols, n, pixel);
+                break;
+            default:
+                Row<S, 4>(src, dst, cols, n, pixel);
+                break;
+            }
+        };
+        switch (frameBpp_) {
+        case 8:
+            draw([lut](const uint8_t* p) { return lut[*p]; }, std::integral_constant<int, 1>());
+            break;
+        case 16:
+            draw([lut](const uint8_t* p) { return lut[(uint32_t)p[0] | ((uint32_t)p[1] << 8)]; },
+                 std::integral_constant<int, 2>());
+            break;
+        case 24:
+            draw([ch](const uint8_t* p) { return ch[2][p[0]] | ch[1][p[1]] | ch[0][p[2]]; },
+                 std::integral_constant<int, 3>());
+            break;
+        default:
+            if (identity_) {
+                draw(
+                    [](const uint8_t* p) {
+                        uint32_t v;
+                        memcpy(&v, p, 4);
+                        return v & 0xFFFFFFu;
+                    },
+                    std::integral_constant<int, 4>());
+            } else {
+                draw([ch](const uint8_t* p) { return ch[2][p[0]] | ch[1][p[1]] | ch[0][p[2]]; },
+                     std::integral_constant<int, 4>());
+            }
+            break;
+        }
+    }
+}
+
+} // namespace live

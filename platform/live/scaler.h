@@ -1,0 +1,66 @@
+// The frame fitted into a window: scaled with its aspect kept, nearest neighbour, centred, black
+// around it; and the conversion of the model's pixels into the window's pixel format, one pass
+// over the destination with tables made once per size and format. Knows no X.
+#pragma once
+
+#include "platform/host/presenter.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace live {
+
+// Where the frame lands in the window.
+struct Placement {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The largest frame-shaped rectangle that fits, centred (the odd pixel of a margin to the
+// right or below).
+Placement PlaceFrame(int frameWidth, int frameHeight, int windowWidth, int windowHeight);
+
+// A window pixel format: bytes a pixel (1, 2, 3 or 4) and, for direct colour, the channel
+// masks. Palette formats (masks 0) take their pixel values from a table of 256 the caller
+// fills (the colours allocated for the palette).
+struct PixelFormat {
+    int bytes = 4;
+    uint32_t red = 0xFF0000;
+    uint32_t green = 0x00FF00;
+    uint32_t blue = 0x0000FF;
+    bool Indexed() const { return red == 0 && green == 0 && blue == 0; }
+};
+
+// The window pixel for 8-bit channels, in a direct-colour format.
+uint32_t PackColor(const PixelFormat& format, int r, int g, int b);
+
+class FrameScaler {
+  public:
+    // Tables for a frame of this size, bpp and a window of that size and format. Returns true
+    // when anything changed (the caller then clears the window's image to black).
+    bool Prepare(int frameWidth, int frameHeight, int frameBpp, int windowWidth, int windowHeight,
+                 const PixelFormat& format);
+    // At 8 bits: the window pixel of each palette index.
+    void SetIndexPixels(const uint32_t pixels[256]);
+    // Draws the frame into the placement of an image of the window's size.
+    void Draw(const host::ScreenFrame& frame, uint8_t* image, int imagePitch) const;
+    const Placement& Where() const { return place_; }
+    // A window position in frame coordinates, held inside the frame.
+    void ToFrame(int wx, int wy, int* fx, int* fy) const;
+    int FrameWidth() const { return frameWidth_; }
+    int FrameHeight() const { return frameHeight_; }
+
+  private:
+    int frameWidth_ = 0, frameHeight_ = 0, frameBpp_ = 0, windowWidth_ = 0, windowHeight_ = 0;
+    PixelFormat format_;
+    Placement place_;
+    std::vector<int> columns_;      // for each column of the placement, the frame's column
+    std::vector<int> rows_;         // for each row of the placement, the frame's row
+    std::vector<uint32_t> lut_;     // frame value -> window pixel (8 and 16-bit frames)
+    uint32_t channel_[3][256] = {}; // 24 and 32-bit frames: red, green, blue parts
+    bool identity_ = false;         // 32-bit frames into X8R8G8B8: values copied as they are
+};
+
+} // namespace live

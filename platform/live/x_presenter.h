@@ -1,0 +1,84 @@
+// The presenter of the live platform: every presentation of the model's screen is fitted into
+// the target X window (platform/live/scaler.h), converted to the window's visual and put with
+// MIT-SHM where the server offers it, XPutImage otherwise; one sync a frame. At 8 bits the
+// palette's colours are allocated in the window's colormap.
+#pragma once
+
+#include "platform/host/presenter.h"
+#include "platform/live/scaler.h"
+#include "platform/live/x_connection.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+#include <string>
+#include <vector>
+
+namespace live {
+
+class MonotonicClock;
+
+class XPresenter : public host::Presenter {
+  public:
+    // False (with the reason) when the window's visual cannot be drawn on: only TrueColor
+    // and 8-bit PseudoColor are.
+    bool Open(const XTarget& target, bool showFps, bool verbose, MonotonicClock* clock,
+              std::string* problem);
+    void Close();
+    // The colour depth the program should see for this window: 32, 16 or 8 bits.
+    int ProgramDepth() const { return programDepth_; }
+    int WindowWidth() const { return windowWidth_; }
+    int WindowHeight() const { return windowHeight_; }
+    bool UsingSharedMemory() const { return shm_; }
+
+    void Present(const host::ScreenFrame& frame) override;
+    // The window changed size (ConfigureNotify): the next frame is fitted anew.
+    void Resize(int width, int height);
+    // Part of the window needs drawing again (Expose): the last frame is put again.
+    void Redraw();
+    // A window position in the coordinates of the model's screen (the presented area).
+    void ToScreen(int wx, int wy, int* sx, int* sy) const;
+
+  private:
+    bool MakeImage();
+    void FreeImage();
+    void Put(int x, int y, int width, int height);
+    void ClearImage();
+    void UpdatePalette(const PALETTEENTRY* palette);
+    void FreeColors();
+    void SharedColors(std::vector<XColor>* out);
+    void DrawFps();
+
+    XTarget target_;
+    Visual* visual_ = nullptr;
+    int depth_ = 0;
+    Colormap colormap_ = 0;
+    bool indexed_ = false;
+    int programDepth_ = 32;
+    PixelFormat format_;
+    GC gc_ = nullptr;
+    int windowWidth_ = 0, windowHeight_ = 0;
+    XImage* image_ = nullptr;
+    XShmSegmentInfo segment_ = {};
+    bool shm_ = false;
+    bool shmOffered_ = false;
+    bool hasFrame_ = false; // the image holds a frame worth putting again
+    FrameScaler scaler_;
+    int areaLeft_ = 0, areaTop_ = 0;
+    // 8 bits: the palette the pixels were allocated for, and the pixels.
+    std::vector<PALETTEENTRY> palette_;
+    uint32_t indexPixels_[256] = {};
+    std::vector<unsigned long> allocated_;
+    // -fps
+    bool showFps_ = false;
+    bool verbose_ = false;
+    MonotonicClock* clock_ = nullptr;
+    XFontStruct* font_ = nullptr;
+    unsigned long textPixel_ = 0, textBackground_ = 0;
+    long long fpsSince_ = 0, sleptSince_ = 0;
+    int framesSince_ = 0;
+    std::string fpsText_;
+};
+
+} // namespace live

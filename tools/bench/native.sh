@@ -1,0 +1,255 @@
+# The hack beside the Windows build under Wine, measured in one run (sourced by tools/bench.sh
+# after tools/bench/wine.sh): CPU of each with its X server over a steady run, the pacing of
+# the hack's frames, start-up to the first frame, peak memory, and the hack's cost at 1920x1080
+# beside 640x480 with where the time goes (callgrind). Both draw a 640x480 picture on a 24-bit
+# Xvfb: the hack in a window of its own, the saver in a 640x480 Wine virtual desktop.
+
+NATIVE_HACK="$E2E_ROOT/build/linux/hack/hanerukao"           # as shipped (Release)
+NATIVE_TRACED="$E2E_ROOT/build/bench/hack/hanerukao_trace"   # a timestamp per frame
+
+NATIVE_XWIN="$E2E_ROOT/build/bench/saver_xwin"
+
+# native_xvfb SIZE: an Xvfb of its own (24 bits); sets NATIVE_DISPLAY and NATIVE_XPID.
+native_xvfb() {
+  local file="$E2E_RUN/native-xvfb.$RUN_INDEX" i
+  : >"$file"
+  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$file" >"$file.log" 2>&1 &
+  NATIVE_XPID=$!
+  session_track "$NATIVE_XPID"
+  for i in $(seq 100); do [ -s "$file" ] && break; sleep 0.05; done
+  NATIVE_DISPLAY=":$(head -n1 "$file")"
+}
+
+native_xvfb_stop() {
+  # The helper's window first: it would report the server going away.
+  [ -n "${NATIVE_HOLDER:-}" ] && { kill "$NATIVE_HOLDER" 2>/dev/null; session_wait_pid "$NATIVE_HOLDER" 5; }
+  NATIVE_HOLDER=
+  kill "$NATIVE_XPID" 2>/dev/null
+  session_wait_pid "$NATIVE_XPID" 10
+}
+
+# native_start DIR EXE ARG...: the hack in DIR (its working folder: the traced build writes its
+# timestamps there), DIR/start.ns the CLOCK_MONOTONIC nanoseconds (the hack's clock) just
+# before it was executed; NATIVE_PID its process.
+native_start() {
+  local dir=$1 exe=$2
+  shift 2
+  mkdir -p "$dir"
+  (cd "$dir" && exec env DISPLAY="$NATIVE_DISPLAY" python3 -c 'import os, sys, time
+open("start.ns", "w").write("%d\n" % time.clock_gettime_ns(time.CLOCK_MONOTONIC))
+os.execvp(sys.argv[1], sys.argv[1:])' "$exe" "$@") >"$dir/out.log" 2>"$dir/err.log" &
+  NATIVE_PID=$!
+  session_track "$NATIVE_PID"
+}
+
+# native_stop [SECONDS]: SIGTERM, as the daemon ends a hack, then up to SECONDS (5) for it to end.
+native_stop() {
+  kill -TERM "$NATIVE_PID" 2>/dev/null
+  session_wait_pid "$NATIVE_PID" "${1:-5}" || { kill -KILL "$NATIVE_PID" 2>/dev/null; return 1; }
+}
+
+# prefix_pids: the processes of the Wine prefix (wineserver included), by their environment.
+prefix_pids() {
+  local p
+  for p in /proc/[0-9]*; do
+    grep -qzx "WINEPREFIX=$WINEPREFIX" "$p/environ" 2>/dev/null && echo "${p#/proc/}"
+  done
+}
+
+# prefix_ticks: "PID TICKS" of every process of the prefix.
+prefix_ticks() {
+  local p
+  for p in $(prefix_pids); do echo "$p $(ticks "$p")"; done
+}
+
+# sum_delta BEFORE AFTER: ticks run between two prefix_ticks listings (a process that started
+# in between counts whole).
+sum_delta() {
+  awk 'NR == FNR { b[$1] = $2; next } { s += $2 - ($1 in b ? b[$1] : 0) } END { print s + 0 }' "$1" "$2"
+}
+
+# native_cpu_hack ROUND SECONDS: the hack in its own 640x480 window.
+native_cpu_hack() {
+  RUN_INDEX=$((RUN_INDEX + 1))
+  RUN_DIR="$out/runs/$RUN_INDEX-native-hack"
+  native_xvfb 1024x768
+  native_start "$RUN_DIR" "$NATIVE_HACK"
+  sleep "$WARMUP"
+  local ns0 ns1 h0 h1 x0 x1 rss rc=0
+  ns0=$(date +%s%N) h0=$(ticks "$NATIVE_PID") x0=$(ticks "$NATIVE_XPID")
+  sleep "$2"
+  ns1=$(date +%s%N) h1=$(ticks "$NATIVE_PID") x1=$(ticks "$NATIVE_XPID")
+  rss=$(peak_rss_kb "$NATIVE_PID")
+  native_stop || rc=1
+  wait "$NATIVE_PID" 2>/dev/null || rc=$?
+  record "native_cpu program=hack round=$1 prog=$((h1 - h0)) xserver=$((x1 - x0)) wineserver=0 others=0" \
+    "seconds=$(((ns1 - ns0) / 1000000))e-3 hz=$(getconf CLK_TCK) rss_kb=$rss total_rss_kb=$rss exit=$rc"
+  native_xvfb_stop
+}
+
+# native_cpu_wine ROUND SECONDS: saver.scr /s in the 640x480 Wine desktop, with every process of
+# the prefix and the X server. The prefix's processes are listed before the run starts (reading
+# every process's environment takes a while) and once more after it (one that started during
+# the run counts whole).
+native_cpu_wine() {
+  local before="$E2E_RUN/prefix-before" after="$E2E_RUN/prefix-after" ns0 ns1 s0 s1 w0 w1 x0 x1 all rss total p pids
+  launch saver || return 1
+  sleep "$WARMUP"
+  pids=$(prefix_pids)
+  ns0=$(date +%s%N)
+  for p in $pids; do echo "$p $(ticks "$p")"; done >"$before"
+  s0=$(ticks "$BENCH_PID") w0=$(ticks "$WINESERVER_PID") x0=$(ticks "$BENCH_XPID")
+  sleep "$2"
+  for p in $pids; do echo "$p $(ticks "$p")"; done >"$after"
+  s1=$(ticks "$BENCH_PID") w1=$(ticks "$WINESERVER_PID") x1=$(ticks "$BENCH_XPID")
+  ns1=$(date +%s%N)
+  for p in $(prefix_pids); do
+    grep -q "^$p " "$after" || echo "$p $(ticks "$p")" >>"$after"
+  done
+  all=$(sum_delta "$before" "$after")
+  rss=$(peak_rss_kb "$BENCH_PID")
+  total=0
+  for p in $(cut -d' ' -f1 "$after"); do total=$((total + $(peak_rss_kb "$p" || echo 0))); done
+  cp "$after" "$RUN_DIR/prefix-ticks.txt"
+  for p in $(cut -d' ' -f1 "$after"); do echo "$p $(tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null | cut -c1-80)"; done >"$RUN_DIR/prefix-processes.txt"
+  finish saver
+  record "native_cpu program=wine round=$1 prog=$((s1 - s0)) xserver=$((x1 - x0)) wineserver=$((w1 - w0))" \
+    "others=$((all - (s1 - s0) - (w1 - w0))) seconds=$(((ns1 - ns0) / 1000000))e-3 hz=$(getconf CLK_TCK)" \
+    "rss_kb=$rss total_rss_kb=$total exit=0"
+}
+
+# native_pacing FRAMES: the traced hack over FRAMES frames, ended by SIGTERM.
+native_pacing() {
+  RUN_INDEX=$((RUN_INDEX + 1))
+  RUN_DIR="$out/runs/$RUN_INDEX-native-pacing"
+  native_xvfb 1024x768
+  native_start "$RUN_DIR" "$NATIVE_TRACED"
+  sleep "$((($1 + 19) / 20 + 1))"
+  native_stop
+  record "native_pacing dir=$RUN_DIR frames=$1"
+  native_xvfb_stop
+}
+
+# native_startup_rounds N: the traced hack and the traced saver, alternated; each from its
+# process start to its first frame.
+native_startup_rounds() {
+  local r name keeper
+  # As in the Wine start-up rounds: a 1x1 window of another program keeps the virtual desktop
+  # up between the saver's runs.
+  mkdir -p "$out/runs/native-keeper"
+  bench_start "$out/runs/native-keeper" "$PARENT" "$(winpath "$out/runs/native-keeper/hwnd.txt")" 1 1 600 \
+    "$(winpath "$out/runs/native-keeper/stop")"
+  keeper=$BENCH_PID
+  sleep 3
+  for r in $(seq "$1"); do
+    for name in hack traced; do
+      if [ "$name" = hack ]; then
+        RUN_INDEX=$((RUN_INDEX + 1))
+        RUN_DIR="$out/runs/$RUN_INDEX-native-startup"
+        native_xvfb 1024x768
+        sleep 0.5
+        native_start "$RUN_DIR" "$NATIVE_TRACED"
+        sleep 2
+        native_stop
+        native_xvfb_stop
+        record "native_startup program=hack round=$r dir=$RUN_DIR"
+      else
+        launch traced || continue
+        sleep 2
+        finish traced
+        record "native_startup program=wine round=$r dir=$RUN_DIR"
+      fi
+    done
+  done
+  : >"$out/runs/native-keeper/stop"
+  session_wait_pid "$keeper" 10 || kill -KILL "$keeper" 2>/dev/null
+}
+
+# native_scale ROUND SECONDS: the hack's CPU with its X server on the root of a 1920x1080
+# screen (the picture scaled to 1440x1080) beside a 640x480 window of the helper.
+native_scale() {
+  local size args h0 h1 x0 x1 ns0 ns1 win
+  for size in 640x480 1920x1080; do
+    RUN_INDEX=$((RUN_INDEX + 1))
+    RUN_DIR="$out/runs/$RUN_INDEX-native-$size"
+    mkdir -p "$RUN_DIR"
+    if [ "$size" = 640x480 ]; then
+      native_xvfb 1024x768
+      DISPLAY="$NATIVE_DISPLAY" "$NATIVE_XWIN" hold 640 480 $(($2 + WARMUP + 10)) >"$RUN_DIR/win.txt" &
+      NATIVE_HOLDER=$!
+      session_track "$NATIVE_HOLDER"
+      sleep 0.5
+      win=$(head -n1 "$RUN_DIR/win.txt")
+      args=(-window-id "$win")
+    else
+      native_xvfb 1920x1080
+      args=(-root)
+    fi
+    native_start "$RUN_DIR" "$NATIVE_HACK" "${args[@]}"
+    sleep "$WARMUP"
+    ns0=$(date +%s%N) h0=$(ticks "$NATIVE_PID") x0=$(ticks "$NATIVE_XPID")
+    sleep "$2"
+    ns1=$(date +%s%N) h1=$(ticks "$NATIVE_PID") x1=$(ticks "$NATIVE_XPID")
+    native_stop
+    record "native_scale size=$size round=$1 prog=$((h1 - h0)) xserver=$((x1 - x0))" \
+      "seconds=$(((ns1 - ns0) / 1000000))e-3 hz=$(getconf CLK_TCK)"
+    native_xvfb_stop
+  done
+}
+
+# native_callgrind SECONDS: instruction counts of the hack at both sizes, by function.
+native_callgrind() {
+  local size args win
+  for size in 640x480 1920x1080; do
+    RUN_INDEX=$((RUN_INDEX + 1))
+    RUN_DIR="$out/runs/$RUN_INDEX-native-callgrind-$size"
+    mkdir -p "$RUN_DIR"
+    if [ "$size" = 640x480 ]; then
+      native_xvfb 1024x768
+      DISPLAY="$NATIVE_DISPLAY" "$NATIVE_XWIN" hold 640 480 $(($1 + 30)) >"$RUN_DIR/win.txt" &
+      NATIVE_HOLDER=$!
+      session_track "$NATIVE_HOLDER"
+      sleep 0.5
+      args=(-window-id "$(head -n1 "$RUN_DIR/win.txt")")
+    else
+      native_xvfb 1920x1080
+      args=(-root)
+    fi
+    native_start "$RUN_DIR" valgrind --tool=callgrind --callgrind-out-file="$RUN_DIR/callgrind.out" \
+      "$NATIVE_TRACED" "${args[@]}"
+    sleep "$1"
+    native_stop 60 # valgrind writes its counts as the program ends
+    callgrind_annotate --inclusive=yes --auto=no --threshold=100 "$RUN_DIR/callgrind.out" \
+      >"$RUN_DIR/callgrind.txt" 2>&1
+    record "native_callgrind size=$size dir=$RUN_DIR"
+    native_xvfb_stop
+  done
+}
+
+# native_bench: the whole comparison, on a fresh 24-bit prefix whose desktop is 640x480.
+native_bench() {
+  bench_prefix 24 || { echo "bench: could not set up Wine" >&2; return 1; }
+  BENCH_XPID=${SESSION_XPIDS[24]}
+  session_reg_add 'HKCU\Software\Wine\Explorer\Desktops' Default 640x480 || return 1
+  session_restart_wineserver
+  local r
+  say "native: CPU with the X server, the hack and saver.scr alternated, $ROUNDS rounds of $CPU_SECONDS s"
+  for r in $(seq "$ROUNDS"); do
+    if [ $((r % 2)) -eq 1 ]; then
+      native_cpu_hack "$r" "$CPU_SECONDS"
+      native_cpu_wine "$r" "$CPU_SECONDS"
+    else
+      native_cpu_wine "$r" "$CPU_SECONDS"
+      native_cpu_hack "$r" "$CPU_SECONDS"
+    fi
+  done
+  say "native: the hack's pacing over $PACING_FRAMES frames"
+  native_pacing "$PACING_FRAMES"
+  say "native: start-up, $STARTS rounds"
+  native_startup_rounds "$STARTS"
+  say "native: 640x480 beside 1920x1080, $ROUNDS rounds of $CPU_SECONDS s"
+  for r in $(seq "$ROUNDS"); do native_scale "$r" "$CPU_SECONDS"; done
+  say "native: where the time goes (callgrind, $CALLGRIND_SECONDS s at each size)"
+  native_callgrind "$CALLGRIND_SECONDS"
+  session_stop
+}
