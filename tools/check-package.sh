@@ -37,17 +37,8 @@ as_root() { "${SUDO[@]}" "$@"; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/check-package.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-passed=0
-failed=0
-expect_eq() {
-  if [ "$2" == "$3" ]; then
-    passed=$((passed + 1))
-    echo "PASS  $1: $3"
-  else
-    failed=$((failed + 1))
-    echo "FAIL  $1: expected \"$2\", saw \"$3\""
-  fi
-}
+# shellcheck source=tools/lib/expect.sh
+source "$root/tools/lib/expect.sh"
 same() { cmp -s "$1" "$2" && echo same || echo differs; }
 
 # has_preset NAME: CMakePresets.json has a configure and a build preset of that name.
@@ -172,5 +163,4 @@ echo "check-package: e2e/run.sh main.slash_s with the saver.scr out of the ZIP"
   main.slash_s 2>&1 | sed 's/^/      /'
 expect_eq "saver.scr from the ZIP runs /s under Wine (main.slash_s)" 0 "${PIPESTATUS[0]}"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+expect_summary

@@ -22,17 +22,8 @@ done
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt" 2>/dev/null)
 [ -n "$version" ] || { echo "check-resources: no project version in $build/CMakeCache.txt" >&2; exit 2; }
 
-passed=0
-failed=0
-expect_eq() {
-  if [ "$2" == "$3" ]; then
-    passed=$((passed + 1))
-    echo "PASS  $1: $3"
-  else
-    failed=$((failed + 1))
-    echo "FAIL  $1: expected \"$2\", saw \"$3\""
-  fi
-}
+# shellcheck source=tools/lib/expect.sh
+source "$root/tools/lib/expect.sh"
 
 hex() { od -An -v -tx1 | tr -d ' \n'; }
 utf16_hex() { printf '%s' "$1" | iconv -f UTF-8 -t UTF-16LE | hex; }
@@ -117,5 +108,4 @@ expect_eq "requestedExecutionLevel" "asInvoker" "$(xpath '//*[local-name()="requ
 expect_eq "dpiAware" "true" "$(xpath '//*[local-name()="windowsSettings"]/*[local-name()="dpiAware"]')"
 expect_eq "supportedOS entries" "0" "$(xpath 'count(//*[local-name()="supportedOS"])')"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+expect_summary

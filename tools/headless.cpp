@@ -6,11 +6,11 @@
 // it, with a key pressed and released, and the program closes itself through its own input.
 #include "app/shell.h"
 #include "platform/host/hostctl.h"
+#include "platform/live/messages.h"
 #include "tools/frame_match.h"
 #include "tools/image_read.h"
 #include "tools/png.h"
 
-#include <iconv.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -214,22 +214,6 @@ Options ParseArgs(int argc, char** argv) {
     return o;
 }
 
-// The program's texts are CP932; the terminal wants UTF-8.
-std::string Utf8(const std::string& cp932) {
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == (iconv_t)-1) return cp932;
-    std::string out(cp932.size() * 3 + 16, '\0');
-    char* in = const_cast<char*>(cp932.data());
-    size_t inLeft = cp932.size();
-    char* o = &out[0];
-    size_t outLeft = out.size();
-    size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
-    iconv_close(cd);
-    if (r == (size_t)-1) return cp932;
-    out.resize(out.size() - outLeft);
-    return out;
-}
-
 RgbImage ToRgb(const host::Image& screen) {
     RgbImage out;
     out.width = screen.width;
@@ -361,7 +345,7 @@ void ScheduleCapture(int frame) {
 }
 
 std::string OneLine(const std::string& cp932) {
-    std::string line = Utf8(cp932);
+    std::string line = live::Utf8FromCp932(cp932); // the terminal wants UTF-8
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.pop_back();
     return line;

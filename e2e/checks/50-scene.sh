@@ -104,6 +104,16 @@ expect_desktop_closed() {
   check_note "the desktop closed"
 }
 
+# expect_mouse_rule ID X Y: the pointer resting at X,Y, a move along x alone leaves the program
+# running and one in both x and y ends it with exit code 0.
+expect_mouse_rule() {
+  DISPLAY="$CHECK_DISPLAY" xdotool mousemove $(($2 + 40)) "$3"
+  sleep 0.5
+  expect_running "$1" # moved in x only
+  DISPLAY="$CHECK_DISPLAY" xdotool mousemove $(($2 + 80)) $(($3 + 40))
+  wait_ended "$1" 5 "the mouse moved in x and y"
+}
+
 # wait_ended ID SECONDS WHAT: the program ends within SECONDS of WHAT, with exit code 0.
 wait_ended() {
   local deadline=$((SECONDS + $2))
@@ -239,10 +249,6 @@ check_scene_mouse_inside() {
   DISPLAY="$CHECK_DISPLAY" xdotool mousemove 400 300
   start_scene || return
   expect_running saver # resting
-  DISPLAY="$CHECK_DISPLAY" xdotool mousemove 440 300
-  sleep 0.5
-  expect_running saver # moved in x only
-  DISPLAY="$CHECK_DISPLAY" xdotool mousemove 480 340
-  wait_ended saver 5 "the mouse moved in x and y" || return
+  expect_mouse_rule saver 400 300 || return
   expect_desktop_closed
 }

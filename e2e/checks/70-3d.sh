@@ -202,11 +202,7 @@ check_no_d3drm_default() {
   match_frame running
   expect_faces running
   expect_eq "message boxes" "" "$(message_boxes saver)"
-  DISPLAY="$CHECK_DISPLAY" xdotool mousemove 140 100
-  sleep 0.5
-  expect_running saver # moved in x only
-  DISPLAY="$CHECK_DISPLAY" xdotool mousemove 180 140
-  wait_ended saver 5 "the mouse moved in x and y" || return
+  expect_mouse_rule saver 100 100 || return
   expect_eq "d3drm.dll loads" 0 "$(grep -aci 'd3drm\.dll' "$CHECK_DIR/saver.err")"
 }
 

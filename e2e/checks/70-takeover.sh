@@ -80,11 +80,7 @@ check_takeover() {
 
   sleep 1
   expect_running saver # the mouse rests where it was
-  DISPLAY="$CHECK_DISPLAY" xdotool mousemove 440 300
-  sleep 0.5
-  expect_running saver # moved in x only
-  DISPLAY="$CHECK_DISPLAY" xdotool mousemove 480 340
-  wait_ended saver 5 "the mouse moved in x and y" || return
+  expect_mouse_rule saver 400 300 || return
 
   # The desktop as it was.
   wait_desktop_geometry "$screen" 10

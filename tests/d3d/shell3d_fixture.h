@@ -15,4 +15,19 @@ class Shell3DTest : public ShellTest {
         ResetD3DState();
         ShellTest::TearDown();
     }
+
+    // WinMain with /s, ended by Escape at `escapeAt`.
+    static int RunWinMain(DWORD escapeAt = 1000) {
+        host::SetCommandLine({"/s"});
+        host::At(escapeAt, [] {
+            if (IsWindow(AppState.hWnd)) host::PostInput(AppState.hWnd, WM_KEYDOWN, VK_ESCAPE, 1);
+        });
+        host::ClearJournal();
+        return WinMain(host::Instance(), nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL);
+    }
+    // What static termination releases, in its order: CD3D goes before CDDraw.
+    static void StaticTermination() {
+        ResetD3DState();
+        ResetDisplay();
+    }
 };

@@ -303,21 +303,25 @@ unset multiplot
 
 # ---- start-up ----
 
-def startup_section(rows):
-    print("## Start-up under Wine (process start to the first flip)\n")
-    ms = {}
+def startup_runs(rows, kind):
+    """(row, ms from the process start to its first flip) of each start-up run of that kind."""
     for r in rows:
-        if r["kind"] != "startup":
+        if r["kind"] != kind:
             continue
         path = flips_file(r["dir"])
         start_file = os.path.join(r["dir"], "start.ns")
         if not path or not os.path.exists(start_file):
             continue
         _, times = read_flips(path)
-        if not times:
-            continue
-        start = int(open(start_file).read().strip()) / 1e6
-        ms.setdefault(r["program"], {})[r["round"]] = times[0] - start
+        if times:
+            yield r, times[0] - int(open(start_file).read().strip()) / 1e6
+
+
+def startup_section(rows):
+    print("## Start-up under Wine (process start to the first flip)\n")
+    ms = {}
+    for r, t in startup_runs(rows, "startup"):
+        ms.setdefault(r["program"], {})[r["round"]] = t
     saver, ref = ms.get("traced", {}), ms.get("reference", {})
     ratios = [saver[k] / ref[k] for k in saver if k in ref and ref[k] > 0]
     lo, hi = spread(ratios)
@@ -534,16 +538,8 @@ def native_pacing_section(rows):
 
 def native_startup_section(rows):
     ms = {}
-    for r in rows:
-        if r["kind"] != "native_startup":
-            continue
-        path = flips_file(r["dir"])
-        start_file = os.path.join(r["dir"], "start.ns")
-        if not path or not os.path.exists(start_file):
-            continue
-        _, times = read_flips(path)
-        if times:
-            ms.setdefault(r["program"], []).append(times[0] - int(open(start_file).read()) / 1e6)
+    for r, t in startup_runs(rows, "native_startup"):
+        ms.setdefault(r["program"], []).append(t)
     if not ms:
         return
     print("Start-up, from the process start to the first presented frame (the native program's clock "

@@ -16,15 +16,6 @@ class Rebuild3D : public Shell3DTest {
     static constexpr DWORD kBack = 500;  // and gives it back: the saver is in front again
     static constexpr DWORD kAfter = 800; // frames have run since
 
-    // WinMain with /s, ended by Escape at `escapeAt`.
-    static int RunWinMain(DWORD escapeAt = 1000) {
-        host::SetCommandLine({"/s"});
-        host::At(escapeAt, [] {
-            if (IsWindow(AppState.hWnd)) host::PostInput(AppState.hWnd, WM_KEYDOWN, VK_ESCAPE, 1);
-        });
-        host::ClearJournal();
-        return WinMain(host::Instance(), nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL);
-    }
     // The display taken and given back; the driver cannot restore the lost surfaces, so the
     // saver builds the display anew. `arm` runs as the saver comes to the front again.
     static void TakenAndRebuilt(std::function<void()> arm = [] {}) {
@@ -39,10 +30,6 @@ class Rebuild3D : public Shell3DTest {
             host::SwitchBack();
             host::SetSurfaceRestoreFails(false);
         });
-    }
-    static void StaticTermination() {
-        ResetD3DState(); // CD3D goes before CDDraw
-        ResetDisplay();
     }
     static std::vector<std::string> Boxes() {
         std::vector<std::string> out;

@@ -9,19 +9,6 @@ using testing_support::Cp932;
 
 class Run3D : public Shell3DTest {
   protected:
-    // WinMain with /s, ended by Escape at `escapeAt`.
-    static int RunWinMain(DWORD escapeAt = 1000) {
-        host::SetCommandLine({"/s"});
-        host::At(escapeAt, [] {
-            if (IsWindow(AppState.hWnd)) host::PostInput(AppState.hWnd, WM_KEYDOWN, VK_ESCAPE, 1);
-        });
-        host::ClearJournal();
-        return WinMain(host::Instance(), nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL);
-    }
-    static void StaticTermination() {
-        ResetD3DState(); // CD3D goes before CDDraw
-        ResetDisplay();
-    }
     static int At(const std::string& prefix) { return host::JournalFind(prefix); }
 };
 
