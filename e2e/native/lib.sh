@@ -96,9 +96,14 @@ expect_running() {
   if wait_quietly "$1" 0; then fail "$1 ended (code $RC) after $2"; else note "$1 still running after $2"; fi
 }
 
-# shot NAME [WINDOW]: the window's (default WIN) pixels in NAME.ppm and NAME.png.
+# shot NAME [WINDOW]: the window's (default WIN) pixels in NAME.ppm and NAME.png; when they were
+# taken (ms, the middle of the capture) in NAME.at.
 shot() {
+  local before after
+  before=$(date +%s%3N)
   "$XWIN" shot "${2:-$WIN}" "$CHECK_DIR/$1.ppm" || { fail "no screenshot $1"; return 1; }
+  after=$(date +%s%3N)
+  echo $(((before + after) / 2)) >"$CHECK_DIR/$1.at"
   convert "$CHECK_DIR/$1.ppm" "$CHECK_DIR/$1.png" 2>/dev/null
 }
 
@@ -120,14 +125,17 @@ match() {
   note "$shot is frame $FRAME of the headless runner, 0 pixels differ${*:+ ($*)}"
 }
 
-# expect_frames_advance A B SECONDS: frame numbers A then B, shot SECONDS apart, differ as 20
-# frames a second say (within 4 frames either way).
+# expect_frames_advance A B SHOT-A SHOT-B: frame numbers A then B, seen in those shots, differ as
+# 20 frames a second say over the time between the captures (within 4 frames either way). The
+# time is measured, not assumed: on a loaded machine the PNG conversion between shots is slow.
 expect_frames_advance() {
-  local d=$(($2 - $1)) want=$(($3 * 20))
+  local d=$(($2 - $1)) ms want
+  ms=$(($(cat "$CHECK_DIR/$4.at") - $(cat "$CHECK_DIR/$3.at")))
+  want=$(((ms * 20 + 500) / 1000))
   if [ "$d" -ge $((want - 4)) ] && [ "$d" -le $((want + 4)) ]; then
-    note "frames $1 -> $2 in $3 s"
+    note "frames $1 -> $2 in $ms ms ($want expected)"
   else
-    fail "frames $1 -> $2 in $3 s: $want expected"
+    fail "frames $1 -> $2 in $ms ms: $want expected"
   fi
 }
 
