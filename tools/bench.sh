@@ -110,6 +110,13 @@ REFERENCE=$(winpath "$WIN/reference.exe")
 PARENT=$(winpath "$WIN/parent.exe")
 RUN_INDEX=0
 
+# next_run NAME: a fresh run folder, RUN_DIR, numbered in the order the runs were made.
+next_run() {
+  RUN_INDEX=$((RUN_INDEX + 1))
+  RUN_DIR="$out/runs/$RUN_INDEX-$1"
+  mkdir -p "$RUN_DIR"
+}
+
 # program NAME: the executable, window title and file of a program's runs.
 program() {
   case $1 in
@@ -122,9 +129,7 @@ program() {
 # launch NAME: starts a program in a run folder of its own (RUN_DIR) and waits for its window.
 launch() {
   program "$1"
-  RUN_INDEX=$((RUN_INDEX + 1))
-  RUN_DIR="$out/runs/$RUN_INDEX-$1"
-  mkdir -p "$RUN_DIR"
+  next_run "$1"
   if [ "$1" != reference ]; then
     bench_start "$RUN_DIR" "$PROGRAM_EXE" /s
   else
@@ -206,9 +211,7 @@ idle_run() {
 # preview_run: /p inside a parent window, idle in GetMessageA.
 preview_run() {
   local ppid hwnd deadline
-  RUN_INDEX=$((RUN_INDEX + 1))
-  RUN_DIR="$out/runs/$RUN_INDEX-preview"
-  mkdir -p "$RUN_DIR"
+  next_run preview
   bench_start "$RUN_DIR/parent" "$PARENT" "$(winpath "$RUN_DIR/parent/hwnd.txt")" 300 200 $((IDLE_SECONDS + 60))
   ppid=$BENCH_PID
   deadline=$((SECONDS + 30))

@@ -111,12 +111,19 @@ MMRESULT WINAPI timeGetDevCaps(LPTIMECAPS caps, UINT size) {
     return MMSYSERR_NOERROR;
 }
 
+namespace {
+// Within what timeGetDevCaps reports: the only periods timeBeginPeriod and timeEndPeriod take.
+bool PeriodInRange(UINT period) {
+    TIMECAPS caps = Caps();
+    return period != 0 && period >= caps.wPeriodMin && period <= caps.wPeriodMax;
+}
+} // namespace
+
 MMRESULT WINAPI timeBeginPeriod(UINT period) {
     Record("timeBeginPeriod(%u)", period);
     long long r = 0;
     if (Failing("timeBeginPeriod", &r)) return (MMRESULT)r;
-    TIMECAPS caps = Caps();
-    if (period == 0 || period < caps.wPeriodMin || period > caps.wPeriodMax) return TIMERR_NOCANDO;
+    if (!PeriodInRange(period)) return TIMERR_NOCANDO;
     std::lock_guard<HostMutex> g(Lock());
     ++T().periods[period];
     return TIMERR_NOERROR;
@@ -126,8 +133,7 @@ MMRESULT WINAPI timeEndPeriod(UINT period) {
     Record("timeEndPeriod(%u)", period);
     long long r = 0;
     if (Failing("timeEndPeriod", &r)) return (MMRESULT)r;
-    TIMECAPS caps = Caps();
-    if (period == 0 || period < caps.wPeriodMin || period > caps.wPeriodMax) return TIMERR_NOCANDO;
+    if (!PeriodInRange(period)) return TIMERR_NOCANDO;
     std::lock_guard<HostMutex> g(Lock());
     auto it = T().periods.find(period);
     if (it == T().periods.end()) {

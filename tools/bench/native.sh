@@ -56,34 +56,51 @@ prefix_pids() {
   done
 }
 
-# prefix_ticks: "PID TICKS" of every process of the prefix.
-prefix_ticks() {
+# ticks_of PID...: "PID TICKS" of each.
+ticks_of() {
   local p
-  for p in $(prefix_pids); do echo "$p $(ticks "$p")"; done
+  for p in "$@"; do echo "$p $(ticks "$p")"; done
 }
 
-# sum_delta BEFORE AFTER: ticks run between two prefix_ticks listings (a process that started
-# in between counts whole).
+# sum_delta BEFORE AFTER: ticks run between two ticks_of listings (a process that started in
+# between counts whole).
 sum_delta() {
   awk 'NR == FNR { b[$1] = $2; next } { s += $2 - ($1 in b ? b[$1] : 0) } END { print s + 0 }' "$1" "$2"
 }
 
+# native_measure SECONDS: CPU ticks of the hack (MEASURED_PROG) and its X server (MEASURED_X)
+# over SECONDS, and the time they were measured over (MEASURED_SECONDS, "NNNe-3").
+native_measure() {
+  local ns0 ns1 h0 h1 x0 x1
+  ns0=$(date +%s%N) h0=$(ticks "$NATIVE_PID") x0=$(ticks "$NATIVE_XPID")
+  sleep "$1"
+  ns1=$(date +%s%N) h1=$(ticks "$NATIVE_PID") x1=$(ticks "$NATIVE_XPID")
+  MEASURED_PROG=$((h1 - h0)) MEASURED_X=$((x1 - x0)) MEASURED_SECONDS="$(((ns1 - ns0) / 1000000))e-3"
+}
+
+# native_holder SECONDS: a 640x480 window of the helper on the native Xvfb for SECONDS, its id
+# in NATIVE_WIN (in RUN_DIR/win.txt); native_xvfb_stop ends it.
+native_holder() {
+  DISPLAY="$NATIVE_DISPLAY" "$NATIVE_XWIN" hold 640 480 "$1" >"$RUN_DIR/win.txt" &
+  NATIVE_HOLDER=$!
+  session_track "$NATIVE_HOLDER"
+  sleep 0.5
+  NATIVE_WIN=$(head -n1 "$RUN_DIR/win.txt")
+}
+
 # native_cpu_hack ROUND SECONDS: the hack in its own 640x480 window.
 native_cpu_hack() {
-  RUN_INDEX=$((RUN_INDEX + 1))
-  RUN_DIR="$out/runs/$RUN_INDEX-native-hack"
+  next_run native-hack
   native_xvfb 1024x768
   native_start "$RUN_DIR" "$NATIVE_HACK"
   sleep "$WARMUP"
-  local ns0 ns1 h0 h1 x0 x1 rss rc=0
-  ns0=$(date +%s%N) h0=$(ticks "$NATIVE_PID") x0=$(ticks "$NATIVE_XPID")
-  sleep "$2"
-  ns1=$(date +%s%N) h1=$(ticks "$NATIVE_PID") x1=$(ticks "$NATIVE_XPID")
+  local rss rc=0
+  native_measure "$2"
   rss=$(peak_rss_kb "$NATIVE_PID")
   native_stop || rc=1
   wait "$NATIVE_PID" 2>/dev/null || rc=$?
-  record "native_cpu program=hack round=$1 prog=$((h1 - h0)) xserver=$((x1 - x0)) wineserver=0 others=0" \
-    "seconds=$(((ns1 - ns0) / 1000000))e-3 hz=$(getconf CLK_TCK) rss_kb=$rss total_rss_kb=$rss exit=$rc"
+  record "native_cpu program=hack round=$1 prog=$MEASURED_PROG xserver=$MEASURED_X wineserver=0 others=0" \
+    "seconds=$MEASURED_SECONDS hz=$(getconf CLK_TCK) rss_kb=$rss total_rss_kb=$rss exit=$rc"
   native_xvfb_stop
 }
 
@@ -97,14 +114,14 @@ native_cpu_wine() {
   sleep "$WARMUP"
   pids=$(prefix_pids)
   ns0=$(date +%s%N)
-  for p in $pids; do echo "$p $(ticks "$p")"; done >"$before"
+  ticks_of $pids >"$before"
   s0=$(ticks "$BENCH_PID") w0=$(ticks "$WINESERVER_PID") x0=$(ticks "$BENCH_XPID")
   sleep "$2"
-  for p in $pids; do echo "$p $(ticks "$p")"; done >"$after"
+  ticks_of $pids >"$after"
   s1=$(ticks "$BENCH_PID") w1=$(ticks "$WINESERVER_PID") x1=$(ticks "$BENCH_XPID")
   ns1=$(date +%s%N)
   for p in $(prefix_pids); do
-    grep -q "^$p " "$after" || echo "$p $(ticks "$p")" >>"$after"
+    grep -q "^$p " "$after" || ticks_of "$p" >>"$after"
   done
   all=$(sum_delta "$before" "$after")
   rss=$(peak_rss_kb "$BENCH_PID")
@@ -120,8 +137,7 @@ native_cpu_wine() {
 
 # native_pacing FRAMES: the traced hack over FRAMES frames, ended by SIGTERM.
 native_pacing() {
-  RUN_INDEX=$((RUN_INDEX + 1))
-  RUN_DIR="$out/runs/$RUN_INDEX-native-pacing"
+  next_run native-pacing
   native_xvfb 1024x768
   native_start "$RUN_DIR" "$NATIVE_TRACED"
   sleep "$((($1 + 19) / 20 + 1))"
@@ -144,8 +160,7 @@ native_startup_rounds() {
   for r in $(seq "$1"); do
     for name in hack traced; do
       if [ "$name" = hack ]; then
-        RUN_INDEX=$((RUN_INDEX + 1))
-        RUN_DIR="$out/runs/$RUN_INDEX-native-startup"
+        next_run native-startup
         native_xvfb 1024x768
         sleep 0.5
         native_start "$RUN_DIR" "$NATIVE_TRACED"
@@ -168,49 +183,36 @@ native_startup_rounds() {
 # native_scale ROUND SECONDS: the hack's CPU with its X server on the root of a 1920x1080
 # screen (the picture scaled to 1440x1080) beside a 640x480 window of the helper.
 native_scale() {
-  local size args h0 h1 x0 x1 ns0 ns1 win
+  local size args
   for size in 640x480 1920x1080; do
-    RUN_INDEX=$((RUN_INDEX + 1))
-    RUN_DIR="$out/runs/$RUN_INDEX-native-$size"
-    mkdir -p "$RUN_DIR"
+    next_run native-$size
     if [ "$size" = 640x480 ]; then
       native_xvfb 1024x768
-      DISPLAY="$NATIVE_DISPLAY" "$NATIVE_XWIN" hold 640 480 $(($2 + WARMUP + 10)) >"$RUN_DIR/win.txt" &
-      NATIVE_HOLDER=$!
-      session_track "$NATIVE_HOLDER"
-      sleep 0.5
-      win=$(head -n1 "$RUN_DIR/win.txt")
-      args=(-window-id "$win")
+      native_holder $(($2 + WARMUP + 10))
+      args=(-window-id "$NATIVE_WIN")
     else
       native_xvfb 1920x1080
       args=(-root)
     fi
     native_start "$RUN_DIR" "$NATIVE_HACK" "${args[@]}"
     sleep "$WARMUP"
-    ns0=$(date +%s%N) h0=$(ticks "$NATIVE_PID") x0=$(ticks "$NATIVE_XPID")
-    sleep "$2"
-    ns1=$(date +%s%N) h1=$(ticks "$NATIVE_PID") x1=$(ticks "$NATIVE_XPID")
+    native_measure "$2"
     native_stop
-    record "native_scale size=$size round=$1 prog=$((h1 - h0)) xserver=$((x1 - x0))" \
-      "seconds=$(((ns1 - ns0) / 1000000))e-3 hz=$(getconf CLK_TCK)"
+    record "native_scale size=$size round=$1 prog=$MEASURED_PROG xserver=$MEASURED_X" \
+      "seconds=$MEASURED_SECONDS hz=$(getconf CLK_TCK)"
     native_xvfb_stop
   done
 }
 
 # native_callgrind SECONDS: instruction counts of the hack at both sizes, by function.
 native_callgrind() {
-  local size args win
+  local size args
   for size in 640x480 1920x1080; do
-    RUN_INDEX=$((RUN_INDEX + 1))
-    RUN_DIR="$out/runs/$RUN_INDEX-native-callgrind-$size"
-    mkdir -p "$RUN_DIR"
+    next_run native-callgrind-$size
     if [ "$size" = 640x480 ]; then
       native_xvfb 1024x768
-      DISPLAY="$NATIVE_DISPLAY" "$NATIVE_XWIN" hold 640 480 $(($1 + 30)) >"$RUN_DIR/win.txt" &
-      NATIVE_HOLDER=$!
-      session_track "$NATIVE_HOLDER"
-      sleep 0.5
-      args=(-window-id "$(head -n1 "$RUN_DIR/win.txt")")
+      native_holder $(($1 + 30))
+      args=(-window-id "$NATIVE_WIN")
     else
       native_xvfb 1920x1080
       args=(-root)
