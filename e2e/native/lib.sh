@@ -118,11 +118,26 @@ match() {
   printf '%s\n' "$out" >"$CHECK_DIR/$shot.match"
   FRAME=$(sed -n 's/.*best frame \([0-9]*\) at 0,0: 0 pixels differ.*/\1/p' <<<"$out")
   if [ -z "$FRAME" ] || grep -q ': no match' <<<"$out"; then
-    fail "$shot matches no frame of the headless runner exactly: $(head -c 300 <<<"$out")"
+    [ -n "${MATCH_QUIET:-}" ] || fail "$shot matches no frame of the headless runner exactly: $(head -c 300 <<<"$out")"
     FRAME=
     return 1
   fi
   note "$shot is frame $FRAME of the headless runner, 0 pixels differ${*:+ ($*)}"
+}
+
+# shot_frame SHOT DEPTH STARTED [--fit]: a shot of WIN that shows one whole frame, matched as
+# match does; sets FRAME. Without MIT-SHM, Xlib sends a frame this big in several PutImage
+# requests, and the server may copy the window between two of them: a shot showing parts of
+# two frames is kept as SHOT-torn-N and another one taken, three tries in all.
+shot_frame() {
+  local name=$1 try f
+  shift
+  for try in 1 2 3; do
+    shot "$name" || return 1
+    if [ "$try" -lt 3 ]; then MATCH_QUIET=1 match "$name" "$@" && return 0; else match "$name" "$@"; return; fi
+    for f in ppm png at match; do mv "$CHECK_DIR/$name.$f" "$CHECK_DIR/$name-torn-$try.$f" 2>/dev/null; done
+    note "$name: try $try showed no one frame (kept as $name-torn-$try)"
+  done
 }
 
 # expect_frames_advance A B SHOT-A SHOT-B: frame numbers A then B, seen in those shots, differ as

@@ -1,9 +1,9 @@
 # The frames are the program's: in a 640x480 window of the X helper, at 24, 16 and 8 bits, the
 # hack's screen equals the headless runner's frame pixel for pixel; in a window twice that size
-# and one the size of a settings preview, it equals that frame fitted by the scaling rule. The
-# shots are about a second apart, and 20 frames a second hold over the measured time between
-# them. SIGTERM ends it with 0 and nothing left alive; on the helper's window it selected only
-# StructureNotify and Exposure.
+# and one the size of a settings preview, it equals that frame fitted by the scaling rule. Each
+# shot is matched as it is taken, the second a second after the first, and 20 frames a second
+# hold over the measured time between them. SIGTERM ends it with 0 and nothing left alive; on
+# the helper's window it selected only StructureNotify and Exposure.
 
 check frames.24 check_frames 24 32 640 480
 check frames.16 check_frames 16 16 640 480
@@ -27,13 +27,11 @@ check_frames() {
   hack_start hack -- -window-id "$WIN" -verbose
   sleep 1.5
   "$XWIN" masks "$WIN" >"$CHECK_DIR/masks"
-  shot first
+  shot_frame first "$bpp" "$START_hack" "${fit[@]}" && a=$FRAME
   sleep 1
-  shot second
+  shot_frame second "$bpp" "$START_hack" "${fit[@]}" && b=$FRAME
   kill -TERM "$PID_hack"
   expect_exit hack 1 0 SIGTERM
-  match first "$bpp" "$START_hack" "${fit[@]}" && a=$FRAME
-  match second "$bpp" "$START_hack" "${fit[@]}" && b=$FRAME
   [ -n "${a:-}" ] && [ -n "${b:-}" ] && expect_frames_advance "$a" "$b" first second
   expect_in hack.err "0 objects alive at exit"
   if [ ${#xargs[@]} -gt 0 ]; then
