@@ -6,6 +6,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +55,7 @@ bool XPresenter::Open(const XTarget& target, bool showFps, bool verbose, Monoton
         return false;
     }
     gc_ = XCreateGC(d, target.window, 0, nullptr);
+    clipGc_ = XCreateGC(d, target.window, 0, nullptr);
     // Shared memory needs the server on this machine and pixels in our byte order.
     int major = 0, minor = 0;
     Bool pixmaps = False;
@@ -72,14 +74,21 @@ bool XPresenter::Open(const XTarget& target, bool showFps, bool verbose, Monoton
 
 void XPresenter::Close() {
     if (!target_.display) return;
+    if (verbose_)
+        fprintf(stderr,
+                "hanerukao: %ld frames presented: %ld whole, %ld in parts (%ld areas), %ld "
+                "unchanged\n",
+                framesWhole_ + framesInParts_ + framesUnchanged_, framesWhole_, framesInParts_,
+                areasPut_, framesUnchanged_);
     if (!ConnectionLost()) {
         FreeImage();
         FreeColors();
         if (font_) XFreeFont(target_.display, font_);
         if (gc_) XFreeGC(target_.display, gc_);
+        if (clipGc_) XFreeGC(target_.display, clipGc_);
     }
     font_ = nullptr;
-    gc_ = nullptr;
+    gc_ = clipGc_ = nullptr;
     target_ = XTarget{};
 }
 
@@ -131,6 +140,12 @@ bool XPresenter::MakeImage() {
         }
     }
     image_->byte_order = LSBFirst; // pixels are written in this machine's order
+    // Shared memory makes a rectangle of the picture cheap to put, clipped to many small ones;
+    // without it each one is a request of its own, so there are fewer, larger ones.
+    if (shm_)
+        changes_.SetGrid(2, 8);
+    else
+        changes_.SetGrid(8, 8);
     ClearImage(); // black around the frame: 0 in direct colour, at 8 bits the colormap's
     scaler_ = FrameScaler{};
     hasFrame_ = false;
@@ -157,11 +172,11 @@ void XPresenter::FreeColors() {
 }
 
 // The palette's colours as pixels of the window's colormap: each distinct colour allocated
-// once; when the colormap is full, the nearest colour it holds.
-void XPresenter::UpdatePalette(const PALETTEENTRY* palette) {
-    if (!palette) return;
+// once; when the colormap is full, the nearest colour it holds. True when the palette changed.
+bool XPresenter::UpdatePalette(const PALETTEENTRY* palette) {
+    if (!palette) return false;
     if (palette_.size() == 256 && memcmp(palette_.data(), palette, 256 * sizeof *palette) == 0)
-        return;
+        return false;
     Display* d = target_.display;
     if (!indexed_) {
         for (int i = 0; i < 256; ++i)
@@ -212,6 +227,7 @@ void XPresenter::UpdatePalette(const PALETTEENTRY* palette) {
     }
     palette_.assign(palette, palette + 256);
     scaler_.SetIndexPixels(indexPixels_);
+    return true;
 }
 
 // The colours a full colormap can share: each colour a cell shows that allocates read-only (a
@@ -234,23 +250,71 @@ void XPresenter::SharedColors(std::vector<XColor>* out) {
 
 void XPresenter::Present(const host::ScreenFrame& f) {
     if (Finished() || !image_) return;
-    bool whole = !hasFrame_;
+    bool border = !hasFrame_; // the black around the frame wants putting too
     if (scaler_.Prepare(f.width, f.height, f.bpp, windowWidth_, windowHeight_, format_)) {
         ClearImage();
         scaler_.SetIndexPixels(indexPixels_); // the new tables want the pixels already chosen
-        whole = true;
+        border = true;
     }
-    if (f.bpp == 8) UpdatePalette(f.palette);
+    bool whole = border;
+    if (f.bpp == 8 && UpdatePalette(f.palette)) whole = true;
     areaLeft_ = f.left;
     areaTop_ = f.top;
-    scaler_.Draw(f, (uint8_t*)image_->data, image_->bytes_per_line);
+    if (!changes_.Compare(f, &changed_) || MostlyChanged(f)) whole = true;
+    uint8_t* pixels = (uint8_t*)image_->data;
+    if (whole) {
+        scaler_.Draw(f, pixels, image_->bytes_per_line);
+        Put(gc_, border ? Rect{0, 0, windowWidth_, windowHeight_} : scaler_.Where());
+        ++framesWhole_;
+    } else if (changed_.empty()) {
+        ++framesUnchanged_;
+    } else {
+        areas_.clear();
+        for (const Rect& part : changed_) {
+            Rect r = scaler_.ToWindow(part);
+            if (r.width > 0) areas_.push_back(r);
+        }
+        scaler_.Draw(f, pixels, image_->bytes_per_line, areas_.data(), areas_.size());
+        PutAreas();
+        ++framesInParts_;
+        areasPut_ += (long)areas_.size();
+    }
     hasFrame_ = true;
-    // The black around the frame only when it changed; the frame every time.
-    const Placement& p = scaler_.Where();
-    if (whole)
-        Put(0, 0, windowWidth_, windowHeight_);
-    else
-        Put(p.x, p.y, p.width, p.height);
+    EndFrame();
+}
+
+// So much changed that one put of the whole frame is cheaper than putting the parts.
+bool XPresenter::MostlyChanged(const host::ScreenFrame& f) const {
+    if (changed_.size() > (shm_ ? kMostClipped : kMostPuts)) return true;
+    long long area = 0;
+    for (const Rect& r : changed_)
+        area += (long long)r.width * r.height;
+    return 2 * area >= (long long)f.width * f.height;
+}
+
+// The window areas that show the changed parts: with shared memory one put of the rectangle
+// around them all, clipped to them (the server copies only those, in one request); without,
+// a put for each.
+void XPresenter::PutAreas() {
+    if (areas_.empty()) return;
+    if (!shm_) {
+        for (const Rect& r : areas_)
+            Put(gc_, r);
+        return;
+    }
+    clip_.clear();
+    int x0 = windowWidth_, y0 = windowHeight_, x1 = 0, y1 = 0;
+    for (const Rect& r : areas_) {
+        clip_.push_back(
+            XRectangle{(short)r.x, (short)r.y, (unsigned short)r.width, (unsigned short)r.height});
+        x0 = std::min(x0, r.x);
+        y0 = std::min(y0, r.y);
+        x1 = std::max(x1, r.x + r.width);
+        y1 = std::max(y1, r.y + r.height);
+    }
+    // The parts come in bands from the top, left to right in each, and stay so in the window.
+    XSetClipRectangles(target_.display, clipGc_, 0, 0, clip_.data(), (int)clip_.size(), YXBanded);
+    Put(clipGc_, Rect{x0, y0, x1 - x0, y1 - y0});
 }
 
 void XPresenter::ClearImage() {
@@ -259,18 +323,22 @@ void XPresenter::ClearImage() {
     memset(image_->data, black, (size_t)image_->bytes_per_line * (size_t)image_->height);
 }
 
-void XPresenter::Put(int x, int y, int width, int height) {
+void XPresenter::Put(GC gc, const Rect& r) {
     Display* d = target_.display;
-    if (width <= 0 || height <= 0) return;
+    if (r.width <= 0 || r.height <= 0) return;
     if (shm_)
-        XShmPutImage(d, target_.window, gc_, image_, x, y, x, y, (unsigned)width, (unsigned)height,
-                     False);
+        XShmPutImage(d, target_.window, gc, image_, r.x, r.y, r.x, r.y, (unsigned)r.width,
+                     (unsigned)r.height, False);
     else
-        XPutImage(d, target_.window, gc_, image_, x, y, x, y, (unsigned)width, (unsigned)height);
+        XPutImage(d, target_.window, gc, image_, r.x, r.y, r.x, r.y, (unsigned)r.width,
+                  (unsigned)r.height);
+}
+
+void XPresenter::EndFrame() {
     if (showFps_) DrawFps();
     // One round trip a frame: the server is done with the shared image before it is drawn
     // again, and a dead window or connection shows up now.
-    XSync(d, False);
+    XSync(target_.display, False);
 }
 
 void XPresenter::DrawFps() {
@@ -305,7 +373,9 @@ void XPresenter::Resize(int width, int height) {
 }
 
 void XPresenter::Redraw() {
-    if (!Finished() && image_ && hasFrame_) Put(0, 0, windowWidth_, windowHeight_);
+    if (Finished() || !image_ || !hasFrame_) return;
+    Put(gc_, Rect{0, 0, windowWidth_, windowHeight_});
+    EndFrame();
 }
 
 void XPresenter::ToScreen(int wx, int wy, int* sx, int* sy) const {

@@ -1,10 +1,13 @@
-// The presenter of the live platform: every presentation of the model's screen is fitted into
-// the target X window (platform/live/scaler.h), converted to the window's visual and put with
-// MIT-SHM where the server offers it, XPutImage otherwise; one sync a frame. At 8 bits the
+// The presenter of the live platform: each presentation of the model's screen is compared with
+// the one before (platform/live/changes.h), and what changed is fitted into the target X window
+// (platform/live/scaler.h), converted to the window's visual and put with MIT-SHM where the
+// server offers it, XPutImage otherwise; one sync a frame. The whole frame is put after an
+// expose, a resize, a new palette or depth, or when most of it changed. At 8 bits the
 // palette's colours are allocated in the window's colormap.
 #pragma once
 
 #include "platform/host/presenter.h"
+#include "platform/live/changes.h"
 #include "platform/live/scaler.h"
 #include "platform/live/x_connection.h"
 
@@ -43,9 +46,12 @@ class XPresenter : public host::Presenter {
   private:
     bool MakeImage();
     void FreeImage();
-    void Put(int x, int y, int width, int height);
+    bool MostlyChanged(const host::ScreenFrame& frame) const;
+    void PutAreas();
+    void Put(GC gc, const Rect& area);
+    void EndFrame();
     void ClearImage();
-    void UpdatePalette(const PALETTEENTRY* palette);
+    bool UpdatePalette(const PALETTEENTRY* palette);
     void FreeColors();
     void SharedColors(std::vector<XColor>* out);
     void DrawFps();
@@ -58,6 +64,7 @@ class XPresenter : public host::Presenter {
     int programDepth_ = 32;
     PixelFormat format_;
     GC gc_ = nullptr;
+    GC clipGc_ = nullptr; // puts clipped to the changed parts
     int windowWidth_ = 0, windowHeight_ = 0;
     XImage* image_ = nullptr;
     XShmSegmentInfo segment_ = {};
@@ -65,6 +72,15 @@ class XPresenter : public host::Presenter {
     bool shmOffered_ = false;
     bool hasFrame_ = false; // the image holds a frame worth putting again
     FrameScaler scaler_;
+    FrameChanges changes_;
+    std::vector<Rect> changed_; // the parts of the frame that changed, in frame pixels
+    std::vector<Rect> areas_;   // the window areas that show them
+    std::vector<XRectangle> clip_;
+    // More parts than these are put as the whole frame: clipped to (a request of 8 bytes a
+    // part), or a put each.
+    static constexpr size_t kMostClipped = 4096;
+    static constexpr size_t kMostPuts = 256;
+    long framesWhole_ = 0, framesInParts_ = 0, framesUnchanged_ = 0, areasPut_ = 0; // -verbose
     int areaLeft_ = 0, areaTop_ = 0;
     // 8 bits: the palette the pixels were allocated for, and the pixels.
     std::vector<PALETTEENTRY> palette_;
