@@ -250,6 +250,11 @@ void XPresenter::SharedColors(std::vector<XColor>* out) {
 
 void XPresenter::Present(const host::ScreenFrame& f) {
     if (Finished() || !image_) return;
+    // One round trip a frame, before the image is drawn again: the server has taken the last
+    // frame's puts out of the shared image, and a dead window or connection shows up now. The
+    // server copies a frame while the program sleeps, not while it waits.
+    XSync(target_.display, False);
+    if (Finished()) return;
     bool border = !hasFrame_; // the black around the frame wants putting too
     if (scaler_.Prepare(f.width, f.height, f.bpp, windowWidth_, windowHeight_, format_)) {
         ClearImage();
@@ -336,9 +341,7 @@ void XPresenter::Put(GC gc, const Rect& r) {
 
 void XPresenter::EndFrame() {
     if (showFps_) DrawFps();
-    // One round trip a frame: the server is done with the shared image before it is drawn
-    // again, and a dead window or connection shows up now.
-    XSync(target_.display, False);
+    XFlush(target_.display); // the sync comes with the next frame
 }
 
 void XPresenter::DrawFps() {
