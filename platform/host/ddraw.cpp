@@ -799,8 +799,7 @@ HRESULT Surface::Blt(LPRECT dest, LPDIRECTDRAWSURFACE srcIface, LPRECT srcRect, 
 
     if (flags & DDBLT_COLORFILL) {
         if (!fx || fx->dwSize != sizeof(DDBLTFX) || src) return DDERR_INVALIDPARAMS;
-        for (int y = y0; y < y1; ++y)
-            buf->FillSpan(x0, y, x1 - x0, fx->dwFillColor);
+        buf->FillRect(x0, y0, x1, y1, fx->dwFillColor);
         if (caps & DDSCAPS_PRIMARYSURFACE) Show(*buf, x0, y0, x1, y1);
         return DD_OK;
     }
@@ -856,14 +855,10 @@ HRESULT Surface::BltFast(DWORD x, DWORD y, LPDIRECTDRAWSURFACE srcIface, LPRECT 
     if ((long long)x + w > Width() || (long long)y + h > Height()) return DDERR_INVALIDRECT;
     if (src->buf->bpp != buf->bpp) return DDERR_INVALIDPIXELFORMAT;
 
+    // A copy within one surface reads the pixels as they were before it (CopyRect's rule).
     bool keyed = (trans & DDBLTFAST_SRCCOLORKEY) && src->hasSrcKey;
-    // A copy within one surface reads the pixels as they were before it.
-    std::unique_ptr<PixelBuffer> copy;
-    if (src == this) copy = std::make_unique<PixelBuffer>(*buf);
-    const PixelBuffer& from = copy ? *copy : *src->buf;
-    for (long long row = 0; row < h; ++row)
-        buf->CopySpan((int)x, (int)(y + row), from, sr.left, (int)(sr.top + row), (int)w, keyed,
-                      src->srcKey.dwColorSpaceLowValue, src->srcKey.dwColorSpaceHighValue);
+    buf->CopyRect((int)x, (int)y, *src->buf, sr.left, sr.top, (int)w, (int)h, keyed,
+                  src->srcKey.dwColorSpaceLowValue, src->srcKey.dwColorSpaceHighValue);
     return DD_OK;
 }
 
@@ -927,7 +922,7 @@ HRESULT Surface::GetDC(HDC* out) {
 
 HRESULT Surface::ReleaseDC(HDC hdc) {
     Guard g(host::Lock());
-    Record("IDirectDrawSurface::ReleaseDC(%s)", HandleName(hdc).c_str());
+    if (Journaling()) Record("IDirectDrawSurface::ReleaseDC(%s)", HandleName(hdc).c_str());
     if (Orphan("IDirectDrawSurface::ReleaseDC")) return DDERR_SURFACELOST;
     HRESULT hr;
     if (FailingHr("IDirectDrawSurface::ReleaseDC", &hr)) return hr;
@@ -994,8 +989,9 @@ HRESULT Surface::Restore() {
 
 HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD flags, HANDLE event) {
     Guard g(host::Lock());
-    Record("IDirectDrawSurface::Lock(%s, %#x, %s)", RectText(rect).c_str(), flags,
-           event ? Hex(event).c_str() : "0");
+    if (Journaling())
+        Record("IDirectDrawSurface::Lock(%s, %#x, %s)", RectText(rect).c_str(), flags,
+               event ? Hex(event).c_str() : "0");
     if (Orphan("IDirectDrawSurface::Lock")) return DDERR_SURFACELOST;
     HRESULT hr;
     if (FailingHr("IDirectDrawSurface::Lock", &hr)) return hr;

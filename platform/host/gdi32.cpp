@@ -157,7 +157,7 @@ int WINAPI SetROP2(HDC dc, int mode) {
 
 COLORREF WINAPI SetPixel(HDC dc, int x, int y, COLORREF color) {
     Guard g(Lock());
-    Record("SetPixel(%s, %d, %d, %#x)", HandleName(dc).c_str(), x, y, color);
+    if (Journaling()) Record("SetPixel(%s, %d, %d, %#x)", HandleName(dc).c_str(), x, y, color);
     long long r;
     if (Failing("SetPixel", &r)) return CLR_INVALID;
     Dc* d = FindDc(dc);
@@ -170,7 +170,7 @@ COLORREF WINAPI SetPixel(HDC dc, int x, int y, COLORREF color) {
 
 COLORREF WINAPI GetPixel(HDC dc, int x, int y) {
     Guard g(Lock());
-    Record("GetPixel(%s, %d, %d)", HandleName(dc).c_str(), x, y);
+    if (Journaling()) Record("GetPixel(%s, %d, %d)", HandleName(dc).c_str(), x, y);
     long long r;
     if (Failing("GetPixel", &r)) return CLR_INVALID;
     Dc* d = FindDc(dc);

@@ -23,6 +23,52 @@ TEST_F(StandInInput, AsyncKeyStateReportsDownAndPressedSinceTheLastCall) {
                                         "GetAsyncKeyState(300)"}));
 }
 
+// The poll answers alike with the journal on or off and with another call set to fail; a
+// fault of the poll itself still fires with the journal off, counts only its own calls, and
+// leaves bit 0 for the next call.
+TEST_F(StandInInput, AsyncKeyStateAnswersAlikeWithTheJournalOnOrOff) {
+    struct Mode {
+        const char* name;
+        bool journal;
+        const char* otherFault;
+    } modes[] = {{"journal on", true, nullptr},
+                 {"journal off", false, nullptr},
+                 {"journal off, another call set to fail", false, "GetCursorPos"}};
+    for (const Mode& m : modes) {
+        host::Reset();
+        host::SetJournaling(m.journal);
+        if (m.otherFault) host::FailCall(m.otherFault, FALSE, 1000);
+        std::vector<WORD> seen;
+        auto poll = [&](int vk) { seen.push_back((WORD)GetAsyncKeyState(vk)); };
+        poll(VK_ESCAPE);
+        host::SetKey(VK_ESCAPE, true);
+        poll(VK_ESCAPE);
+        poll(VK_ESCAPE);
+        host::SetKey(VK_ESCAPE, true); // held already: no new press
+        poll(VK_ESCAPE);
+        host::SetKey(VK_ESCAPE, false);
+        poll(VK_ESCAPE);
+        host::TapKey(VK_LBUTTON);
+        poll(VK_LBUTTON);
+        poll(VK_LBUTTON);
+        poll(300);
+        poll(-1);
+        host::SetKey(VK_SPACE, true);
+        host::FailCall("GetAsyncKeyState", 0x1234, 2);
+        poll(VK_SPACE);
+        host::SetKey(VK_RETURN, true);
+        poll(VK_RETURN);
+        poll(VK_RETURN);
+        poll(VK_RETURN);
+        EXPECT_EQ(seen, (std::vector<WORD>{0x0000, 0x8001, 0x8000, 0x8000, 0x0000, 0x0001, 0x0000,
+                                           0x0000, 0x0000, 0x8001, 0x1234, 0x8001, 0x8000}))
+            << m.name;
+        EXPECT_EQ(host::JournalWith("GetAsyncKeyState").size(), m.journal ? seen.size() : 0u)
+            << m.name;
+        EXPECT_EQ(host::FaultsPending(), m.otherFault ? 1 : 0) << m.name;
+    }
+}
+
 TEST_F(StandInInput, CursorStartsCentredAndStaysOnTheDesktop) {
     POINT p = {-1, -1};
     EXPECT_TRUE(GetCursorPos(&p));
