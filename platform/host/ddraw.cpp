@@ -1202,6 +1202,11 @@ int ScreenDepth() {
     return CurrentScreenMode().bpp;
 }
 
+int ScreenPlanes() {
+    Guard g(host::Lock());
+    return D().modeChanged ? 1 : GetDesktop().planes; // DirectDraw's modes are packed pixels
+}
+
 std::shared_ptr<PixelBuffer> ScreenMemory() {
     Guard g(host::Lock());
     DisplayState& s = D();

@@ -129,7 +129,7 @@ TEST_F(Startup, TheTimerPeriodIsHeldFromTheMainWindowToEveryReturn) {
         std::vector<std::string> journal = host::Journal();
         for (size_t i = (size_t)end + 1; i < journal.size(); ++i) {
             EXPECT_TRUE(journal[i].rfind("Sleep(", 0) != 0 &&
-                        journal[i].rfind("MessageBoxA(", 0) != 0)
+                        journal[i].rfind("MessageBox", 0) != 0)
                 << "after the period was given back: " << journal[i];
         }
         if (c.frames) {
