@@ -444,6 +444,21 @@ TEST_F(Startup, PreviewWithoutAUsableParentShowsNothing) {
     }
 }
 
+TEST_F(Startup, APreviewWhoseClassIsRefusedEndsAtOnceWithoutAMessage) {
+    HWND parent = MakeParent(50, 60, 300, 200);
+    ASSERT_NE(parent, nullptr);
+    host::FailCall("RegisterClassExA", 0);
+    EXPECT_EQ(RunWinMain({"/p", Decimal(parent)}), 0);
+    EXPECT_NE(host::JournalFind("RegisterClassExA(\"Class Korvane\")"), -1);
+    EXPECT_EQ(host::JournalFind("GetWindowRect("), -1) << "the parent is not even looked at";
+    EXPECT_EQ(host::JournalFind("CreateWindowExA("), -1) << "no preview window is tried";
+    EXPECT_EQ(host::JournalFind("GetMessageA("), -1);
+    EXPECT_EQ(host::JournalFind("MessageBox"), -1) << "the refusal is not reported";
+    EXPECT_EQ(host::ListWindows(), std::vector<HWND>{parent});
+    EXPECT_FALSE(MainWindowMade());
+    EXPECT_FALSE(FramesRan());
+}
+
 TEST_F(Startup, PreviewWindowProcedurePaintsAndQuitsOnDestroy) {
     HWND parent = MakeParent(0, 0, 200, 100);
     host::SetCommandLine({"/p", Decimal(parent)});
