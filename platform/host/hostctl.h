@@ -306,6 +306,8 @@ std::string ExclusiveObject();
 // Platforms: where Windows (as documented) and Wine (as observed) differ, the stand-in answers
 // as the one chosen; Windows after Reset.
 // - Exclusive mode: as above.
+// - The exclusive full-screen level makes a visible focus window topmost (WS_EX_TOPMOST) on
+//   both; back at the normal level Wine takes that away again, Windows leaves it topmost.
 // - The exclusive level stays with the DirectDraw object that has it while that object lives,
 //   through any of its interfaces (the IDirect3D2 queried from it holds it): on Windows a
 //   second object asking for it gets DDERR_EXCLUSIVEMODEALREADYSET; Wine hands it on.

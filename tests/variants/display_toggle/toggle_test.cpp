@@ -14,6 +14,7 @@ TEST_F(DisplayToggle, AltEnterRebuildsTheOtherArrangementWithoutChoosingTheModeA
     ASSERT_EQ(CreateMainWindow(host::Instance()), 1);
     ASSERT_EQ(g_DDraw.Init(), 1);
     InitApplication();
+    ASSERT_TRUE(GetWindowLongA(AppState.hWnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
     host::ClearJournal();
 
     SendMessageA(AppState.hWnd, WM_SYSKEYUP, VK_RETURN, 0x20000001);
@@ -40,6 +41,8 @@ TEST_F(DisplayToggle, AltEnterRebuildsTheOtherArrangementWithoutChoosingTheModeA
     EXPECT_EQ(client.right, 640);
     EXPECT_EQ(client.bottom, 480);
     EXPECT_TRUE(DebugLines(3).empty()) << "the mode is not chosen again";
+    EXPECT_FALSE(GetWindowLongA(AppState.hWnd, GWL_EXSTYLE) & WS_EX_TOPMOST)
+        << "the window no longer stays in front of the others, as the exclusive level left it";
 
     host::ClearJournal();
     SendMessageA(AppState.hWnd, WM_SYSKEYUP, VK_RETURN, 0x20000001);
