@@ -58,5 +58,37 @@ TEST_F(DisplayToggle, AltEnterRebuildsTheOtherArrangementWithoutChoosingTheModeA
     EXPECT_EQ(host::LiveObjectList(), std::vector<std::string>{});
 }
 
+// At 8 bits the switch makes a new primary without our palette: the screen keeps whatever
+// colours it has until the next palette realisation builds and attaches the palette again.
+TEST_F(DisplayToggle, AtEightBitsTheNewScreenHasNoPaletteUntilItIsRealisedAgain) {
+    host::SetDesktop(1024, 768, 8);
+    host::SetCommandLine({"/s"});
+    InitFramework();
+    ASSERT_EQ(CreateMainWindow(host::Instance()), 1);
+    ASSERT_EQ(g_DDraw.Init(), 1);
+    InitApplication();
+    ASSERT_EQ(g_DDraw.bpp, 8);
+    ASSERT_NE(host::SurfacePalette(g_DDraw.primary), nullptr);
+    for (const char* arrangement : {"windowed", "full screen again"}) {
+        SCOPED_TRACE(arrangement);
+        host::ClearJournal();
+        SendMessageA(AppState.hWnd, WM_SYSKEYUP, VK_RETURN, 0x20000001);
+        ASSERT_EQ(g_DDraw.ready, 1);
+        EXPECT_EQ(host::SurfacePalette(g_DDraw.primary), nullptr);
+        EXPECT_EQ(Count("IDirectDraw::CreatePalette"), 0);
+        EXPECT_EQ(Count("IDirectDrawSurface::SetPalette"), 0);
+
+        EXPECT_EQ(SendMessageA(AppState.hWnd, WM_QUERYNEWPALETTE, 0, 0), 0);
+        EXPECT_EQ(Count("IDirectDraw::CreatePalette"), 1);
+        EXPECT_NE(g_DDraw.palette, nullptr);
+        EXPECT_EQ(host::SurfacePalette(g_DDraw.primary), g_DDraw.palette);
+    }
+    EXPECT_TRUE(Messages().empty());
+
+    RequestClose();
+    TerminateDisplay();
+    EXPECT_EQ(host::LiveObjectList(), std::vector<std::string>{});
+}
+
 } // namespace
 } // namespace display_test
