@@ -4,8 +4,8 @@
      desktop width=W height=H bpp=B
      codepage ansi=N         (the ANSI code page, in which the ...A functions read texts)
      start pid=N
-     window hwnd=H parent=P class="..." title="..." unicode="..." rect=L,T,R,B style=0x...
-            exstyle=0x... foreground=F visible=V
+     window hwnd=H parent=P class="..." title="..." rect=L,T,R,B style=0x... exstyle=0x...
+            unicode="..." foreground=F visible=V
      gone hwnd=H
      timeout                 (the process was still running after TIMEOUT_MS and was terminated)
      exit code=N
@@ -66,10 +66,10 @@ static void describe(HWND hwnd, char* line, size_t size) {
     escape(ecls, sizeof ecls, cls);
     escape(etitle, sizeof etitle, title);
     escape(eutf8, sizeof eutf8, utf8);
-    snprintf(line, size, "window hwnd=%lu parent=%lu class=\"%s\" title=\"%s\" unicode=\"%s\" rect=%ld,%ld,%ld,%ld style=0x%08lx exstyle=0x%08lx foreground=%d visible=%d",
-             (unsigned long)(ULONG_PTR)hwnd, (unsigned long)(ULONG_PTR)GetAncestor(hwnd, GA_PARENT), ecls, etitle, eutf8,
+    snprintf(line, size, "window hwnd=%lu parent=%lu class=\"%s\" title=\"%s\" rect=%ld,%ld,%ld,%ld style=0x%08lx exstyle=0x%08lx unicode=\"%s\" foreground=%d visible=%d",
+             (unsigned long)(ULONG_PTR)hwnd, (unsigned long)(ULONG_PTR)GetAncestor(hwnd, GA_PARENT), ecls, etitle,
              r.left, r.top, r.right, r.bottom, (unsigned long)GetWindowLongA(hwnd, GWL_STYLE),
-             (unsigned long)GetWindowLongA(hwnd, GWL_EXSTYLE), GetForegroundWindow() == hwnd,
+             (unsigned long)GetWindowLongA(hwnd, GWL_EXSTYLE), eutf8, GetForegroundWindow() == hwnd,
              IsWindowVisible(hwnd) ? 1 : 0);
 }
 

@@ -5,15 +5,21 @@
 namespace display_test {
 namespace {
 
-class DisplayToggle : public DisplayTest {};
+class DisplayToggle : public DisplayTest {
+  protected:
+    // The shell's start on a desktop of that depth, as far as the first frame.
+    static void StartRunning(int desktopBpp) {
+        host::SetDesktop(1024, 768, desktopBpp);
+        host::SetCommandLine({"/s"});
+        InitFramework();
+        ASSERT_EQ(CreateMainWindow(host::Instance()), 1);
+        ASSERT_EQ(g_DDraw.Init(), 1);
+        InitApplication();
+    }
+};
 
 TEST_F(DisplayToggle, AltEnterRebuildsTheOtherArrangementWithoutChoosingTheModeAgain) {
-    host::SetDesktop(1024, 768, 16);
-    host::SetCommandLine({"/s"});
-    InitFramework();
-    ASSERT_EQ(CreateMainWindow(host::Instance()), 1);
-    ASSERT_EQ(g_DDraw.Init(), 1);
-    InitApplication();
+    ASSERT_NO_FATAL_FAILURE(StartRunning(16));
     ASSERT_TRUE(GetWindowLongA(AppState.hWnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
     host::ClearJournal();
 
@@ -61,12 +67,7 @@ TEST_F(DisplayToggle, AltEnterRebuildsTheOtherArrangementWithoutChoosingTheModeA
 // At 8 bits the switch makes a new primary without our palette: the screen keeps whatever
 // colours it has until the next palette realisation builds and attaches the palette again.
 TEST_F(DisplayToggle, AtEightBitsTheNewScreenHasNoPaletteUntilItIsRealisedAgain) {
-    host::SetDesktop(1024, 768, 8);
-    host::SetCommandLine({"/s"});
-    InitFramework();
-    ASSERT_EQ(CreateMainWindow(host::Instance()), 1);
-    ASSERT_EQ(g_DDraw.Init(), 1);
-    InitApplication();
+    ASSERT_NO_FATAL_FAILURE(StartRunning(8));
     ASSERT_EQ(g_DDraw.bpp, 8);
     ASSERT_NE(host::SurfacePalette(g_DDraw.primary), nullptr);
     for (const char* arrangement : {"windowed", "full screen again"}) {
