@@ -38,10 +38,8 @@ void FormatText(char (&text)[kTextBytes], const char* format, va_list args) {
 
 // The CP932 text as UTF-16; false where the system has no code page 932 (or the text is not
 // CP932). Every CP932 character is one UTF-16 unit, so N bytes never need more than N units.
-template <size_t N>
-bool WideFromCp932(const char* text, WCHAR (&wide)[N]) {
-    return MultiByteToWideChar(kJapaneseCodePage, MB_ERR_INVALID_CHARS, text, -1, wide, (int)N) >
-           0;
+template <size_t N> bool WideFromCp932(const char* text, WCHAR (&wide)[N]) {
+    return MultiByteToWideChar(kJapaneseCodePage, MB_ERR_INVALID_CHARS, text, -1, wide, (int)N) > 0;
 }
 
 } // namespace

@@ -373,11 +373,12 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     std::string shownText = Utf8Of(text);
     std::string shownCaption = caption ? Utf8Of(caption) : "Error";
-    Record("MessageBoxW(%s, L\"%s\", L\"%s\", 0x%x)", HandleName(owner).c_str(),
-           shownText.c_str(), caption ? shownCaption.c_str() : "", type);
+    Record("MessageBoxW(%s, L\"%s\", L\"%s\", 0x%x)", HandleName(owner).c_str(), shownText.c_str(),
+           caption ? shownCaption.c_str() : "", type);
     long long r;
     if (Failing("MessageBoxW", &r)) return (int)r;
-    MessageBoxRecord box{owner, Cp932FromUtf8Lossy(shownText), Cp932FromUtf8Lossy(shownCaption),
-                         type, "", shownText, shownCaption};
+    MessageBoxRecord box{owner, "", "", type, "", shownText, shownCaption};
+    box.text = Cp932FromUtf8Lossy(shownText);
+    box.caption = Cp932FromUtf8Lossy(shownCaption);
     return RunBox("MessageBoxW", std::move(box));
 }

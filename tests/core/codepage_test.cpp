@@ -103,9 +103,9 @@ TEST_F(StandInCodePages, AnAnsiBoxReadsItsBytesInTheSystemCodePageAUnicodeBoxRea
             ASSERT_GT(MultiByteToWideChar(932, 0, Cp932(caption).c_str(), -1, wideCaption, 16), 0);
             EXPECT_EQ(MessageBoxW(nullptr, wideText, wideCaption, MB_ICONWARNING), IDOK);
         } else {
-            EXPECT_EQ(MessageBoxA(nullptr, Cp932(text).c_str(), Cp932(caption).c_str(),
-                                  MB_ICONWARNING),
-                      IDOK);
+            EXPECT_EQ(
+                MessageBoxA(nullptr, Cp932(text).c_str(), Cp932(caption).c_str(), MB_ICONWARNING),
+                IDOK);
         }
         ASSERT_EQ(host::MessageBoxes().size(), 1u);
         const host::MessageBoxRecord& box = host::MessageBoxes()[0];
@@ -116,9 +116,9 @@ TEST_F(StandInCodePages, AnAnsiBoxReadsItsBytesInTheSystemCodePageAUnicodeBoxRea
         EXPECT_EQ(Bytes(box.caption), Bytes(Cp932(caption)));
         EXPECT_EQ(box.type, (UINT)MB_ICONWARNING);
     }
-    EXPECT_EQ(host::JournalWith("MessageBoxW("),
-              std::vector<std::string>{"MessageBoxW(0, L\"" + text + "\", L\"" + caption +
-                                       "\", 0x30)"});
+    EXPECT_EQ(
+        host::JournalWith("MessageBoxW("),
+        std::vector<std::string>{"MessageBoxW(0, L\"" + text + "\", L\"" + caption + "\", 0x30)"});
 }
 
 TEST_F(StandInCodePages, MessageBoxWKeepsWhatCp932CannotHoldOnlyInItsUtf8) {

@@ -126,8 +126,8 @@ __attribute__((destructor)) void CheckAfterStaticTermination() {
     if (g_faultArmed && host::FaultsPending() > 0)
         Fail("the fault never fired (does the stand-in fail this call?)");
     if (g_under) {
-        size_t asked = host::JournalWith("MessageBoxA(").size() +
-                       host::JournalWith("MessageBoxW(").size();
+        size_t asked =
+            host::JournalWith("MessageBoxA(").size() + host::JournalWith("MessageBoxW(").size();
         if (asked != 1) Fail("the report asked for " + std::to_string(asked) + " boxes, not 1");
     }
     // Windows are left out: the system destroys a thread's windows when it ends, and a
