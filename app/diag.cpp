@@ -53,7 +53,8 @@ void ShowMessage(const char* format, ...) {
     va_end(args);
     // A Unicode box reads the same on every Windows, an ANSI one only where the system's code
     // page is 932. The caption is valid CP932, so when it does not convert the system lacks
-    // code page 932: caption and text then both go to the ANSI box as bytes, as before.
+    // code page 932: caption and text then both go to an ANSI box as bytes, which reads right
+    // wherever the system's own code page is 932.
     WCHAR wideCaption[sizeof kCaption];
     WCHAR wideText[kTextBytes];
     bool wide = WideFromCp932(kCaption, wideCaption) && WideFromCp932(text, wideText);
