@@ -79,10 +79,11 @@ wait_window() {
 # shown_windows ID: the record lines of every window the program showed.
 shown_windows() { grep '^window .* visible=1$' "$CHECK_DIR/$1.launch" 2>/dev/null; }
 
-# field LINE NAME: one field of a window record line (class and title keep their escapes).
+# field LINE NAME: one field of a window record line (class, title and unicode keep their
+# escapes).
 field() {
   case $2 in
-    class | title) sed -n "s/.* $2=\"\(\([^\"\\\\]\|\\\\.\)*\)\".*/\1/p" <<<"$1" ;;
+    class | title | unicode) sed -n "s/.* $2=\"\(\([^\"\\\\]\|\\\\.\)*\)\".*/\1/p" <<<"$1" ;;
     *) sed -n "s/.* $2=\([^ ]*\).*/\1/p" <<<"$1" ;;
   esac
 }

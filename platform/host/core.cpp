@@ -588,9 +588,11 @@ Platform CurrentPlatform() {
     return S().platform;
 }
 
-void SetDesktop(int width, int height, int bitsPerPixel) {
+void SetDesktop(int width, int height, int bitsPerPixel, int planes) {
     std::lock_guard<HostMutex> g(Lock());
-    S().desktop = Desktop{width, height, bitsPerPixel};
+    if (planes < 1 || bitsPerPixel % planes != 0)
+        Fatal("SetDesktop: %d bits per pixel do not make %d planes", bitsPerPixel, planes);
+    S().desktop = Desktop{width, height, bitsPerPixel, planes};
 }
 
 } // namespace host

@@ -219,6 +219,7 @@ struct Desktop {
     int width = 1024;
     int height = 768;
     int bpp = 16;
+    int planes = 1; // GetDeviceCaps reports bpp / planes bits in each
 };
 const Desktop& GetDesktop();
 

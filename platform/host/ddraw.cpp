@@ -108,6 +108,8 @@ bool SetModeOnly(const ScreenMode& target);
 void ChangeMode(const ScreenMode& target);
 struct DirectDrawObject;
 void FitFocusWindow(DirectDrawObject* o);
+void TopmostForTheLevel(DirectDrawObject* o);
+void NotTopmostAfterTheLevel(DirectDrawObject* o);
 
 // Where a clipper's window shows its client area on the screen; false once it is gone.
 bool WindowClientOnScreen(HWND hwnd, RECT* out) {
@@ -387,6 +389,7 @@ struct DirectDrawObject : Object, IDirectDraw {
     bool setMode = false;           // this object changed the display mode
     ScreenMode ownMode = {0, 0, 0}; // the mode it set
     HWND focus = nullptr;           // the window of its exclusive full-screen level
+    bool madeTopmost = false;       // the level made that window topmost (it was not)
     bool away = false;              // that window lost the foreground: the desktop is back
     std::vector<Surface*> made;     // live surfaces it made
     Surface* primary = nullptr;
@@ -537,10 +540,12 @@ struct DirectDrawObject : Object, IDirectDraw {
             }
             s.exclusive = this;
             focus = hwnd;
+            TopmostForTheLevel(this);
         } else if (s.exclusive == this) {
             if (setMode) ChangeMode(DesktopMode());
             setMode = false;
             s.exclusive = nullptr;
+            NotTopmostAfterTheLevel(this);
             focus = nullptr;
         }
         coop = flags;
@@ -656,6 +661,23 @@ bool SetModeOnly(const ScreenMode& target) {
 // A mode change takes the display memory of every surface away, as it does on real hardware.
 void ChangeMode(const ScreenMode& target) {
     if (SetModeOnly(target)) LoseAll();
+}
+
+// The exclusive level puts a visible focus window in front of every other and keeps it there
+// (WS_EX_TOPMOST), on Windows and on Wine. Back at the normal level, Wine gives the window its
+// extended style back; Windows leaves it topmost, for the program to undo.
+void TopmostForTheLevel(DirectDrawObject* o) {
+    user32::Window* w = user32::Live(o->focus);
+    if (!w || !user32::Visible(w) || (w->exStyle & WS_EX_TOPMOST)) return;
+    user32::MakeTopmostInternal(w);
+    o->madeTopmost = true;
+}
+
+void NotTopmostAfterTheLevel(DirectDrawObject* o) {
+    user32::Window* w = user32::Live(o->focus);
+    if (w && o->madeTopmost && CurrentPlatform() == Platform::Wine)
+        w->exStyle &= ~(DWORD)WS_EX_TOPMOST;
+    o->madeTopmost = false;
 }
 
 void FitFocusWindow(DirectDrawObject* o) {
@@ -1196,6 +1218,11 @@ const bool registered = [] {
 
 int ScreenDepth() {
     return CurrentScreenMode().bpp;
+}
+
+int ScreenPlanes() {
+    Guard g(host::Lock());
+    return D().modeChanged ? 1 : GetDesktop().planes; // DirectDraw's modes are packed pixels
 }
 
 std::shared_ptr<PixelBuffer> ScreenMemory() {

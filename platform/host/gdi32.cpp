@@ -90,15 +90,18 @@ int WINAPI GetDeviceCaps(HDC dc, int index) {
     Dc* d = FindDc(dc);
     if (!d) return 0;
     int bpp;
-    if (d->type == Dc::Type::Screen || d->type == Dc::Type::Window)
+    int planes = 1;
+    if (d->type == Dc::Type::Screen || d->type == Dc::Type::Window) {
         bpp = ScreenDepth();
-    else
+        planes = ScreenPlanes();
+    } else {
         bpp = Pixels(*d, "GetDeviceCaps").bpp;
+    }
     switch (index) {
-    case BITSPIXEL:
-        return bpp;
+    case BITSPIXEL: // bits in each plane
+        return bpp / planes;
     case PLANES:
-        return 1;
+        return planes;
     default:
         Fatal("GetDeviceCaps index %d is not modelled", index);
     }

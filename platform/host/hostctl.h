@@ -94,20 +94,49 @@ HINSTANCE Instance(); // the module handle given to WinMain
 const std::vector<std::string>& DebugOutput(); // every OutputDebugStringA text, bytes as given
 // Each OutputDebugStringA text is also handed to `handler` as it is made (empty: no more).
 void SetDebugOutputHandler(std::function<void(const std::string&)> handler);
+// A box as the program asked for it and as the user reads it.
 struct MessageBoxRecord {
     HWND owner;
+    // The texts as CP932 bytes: MessageBoxA's as given, MessageBoxW's converted back (a
+    // character CP932 lacks as '?'), so a test compares them with the program's texts whichever
+    // call showed them.
     std::string text;
     std::string caption;
     UINT type;
+    std::string function; // "MessageBoxA" or "MessageBoxW"
+    // What the box shows, in UTF-8: MessageBoxW's text, or MessageBoxA's bytes read in the
+    // system's ANSI code page (SetAnsiCodePage).
+    std::string shownText;
+    std::string shownCaption;
 };
 const std::vector<MessageBoxRecord>& MessageBoxes();
 // Called once per pass of an open message box's modal loop, after pending messages were
 // dispatched; returning true closes the box (the user pressed OK). Default: close at once.
 void SetMessageBoxHandler(std::function<bool(const MessageBoxRecord&, int pass)> handler);
 
+// --- texts and code pages ---
+// The system's ANSI code page, in which the ANSI calls read their texts: 932 (a Japanese
+// Windows, the default after Reset) or 1252 (an English or Western European one). It changes
+// only what a box shows (MessageBoxRecord::shownText), never the bytes recorded.
+// MultiByteToWideChar converts from code page 932 alone (the saver's texts), whatever this is:
+// - MultiByteToWideChar(932, flags, text, bytes, wide, units): `bytes` -1 converts the text and
+//   its terminating zero; MB_ERR_INVALID_CHARS makes invalid CP932 fail (0); without it invalid
+//   input is not modelled. `units` 0 asks for the size needed; a buffer too small gets what fits
+//   and 0. Journal: "MultiByteToWideChar(932, 0x8, \"text\", -1, wide, 256)" (the text
+//   as given); it can be made to fail under its name (0: a Windows without code page 932).
+// - MessageBoxW records its texts in UTF-8 (and as CP932, see MessageBoxRecord); journal
+//   "MessageBoxW(hwnd#1, L\"text\", L\"caption\", 0x1030)" in UTF-8; otherwise as MessageBoxA.
+void SetAnsiCodePage(UINT codePage);
+// CP932 bytes as UTF-8 (a text that does not convert is kept as it is).
+std::string Utf8FromCp932(const std::string& cp932);
+// UTF-8 as CP932 bytes; false when CP932 cannot hold the text.
+bool Cp932FromUtf8(const std::string& utf8, std::string* cp932);
+
 // --- windows and messages (user32) ---
-// Desktop the system metrics and the screen report.
-void SetDesktop(int width, int height, int bitsPerPixel);
+// Desktop the system metrics and the screen report. GetDeviceCaps of a screen or window DC
+// gives PLANES = planes and BITSPIXEL = bitsPerPixel / planes: a planar display's depth is
+// their product (bitsPerPixel must be a multiple of planes).
+void SetDesktop(int width, int height, int bitsPerPixel, int planes = 1);
 //
 // The window manager model (one GUI thread):
 // - CreateWindowExA sends WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE; with WS_VISIBLE then
@@ -137,9 +166,9 @@ void SetDesktop(int width, int height, int bitsPerPixel);
 // - Journal: every window procedure call "WndProc(hwnd#1, 0x0010, 0x0, 0x0)" and every
 //   "DefWindowProcA(...)"; handles in arguments appear by name ("hwnd#2"), the
 //   CREATESTRUCTA of WM_NCCREATE/WM_CREATE as "cs".
-// - MessageBoxA takes activation from its owner while it is open, when the owner is the active
-//   window (WM_NCACTIVATE(FALSE), WM_ACTIVATE(WA_INACTIVE); the application stays active), and
-//   activates the owner again as it closes. It runs a modal loop: pass 0, 1, ...: run due actions,
+// - MessageBoxA and MessageBoxW take activation from the owner while the box is open, when the
+//   owner is the active window (WM_NCACTIVATE(FALSE), WM_ACTIVATE(WA_INACTIVE); the application
+//   stays active), and activate the owner again as it closes. It runs a modal loop: pass 0, 1, ...: run due actions,
 //   dispatch every queued message (WM_QUIT ends the box and is posted again), ask the handler;
 //   while the handler keeps it open the next scheduled action runs. Returns IDOK.
 // - Icons: LoadIconA(Instance(), name) finds names added with AddIconResource ("TEST2" is
@@ -277,6 +306,8 @@ std::string ExclusiveObject();
 // Platforms: where Windows (as documented) and Wine (as observed) differ, the stand-in answers
 // as the one chosen; Windows after Reset.
 // - Exclusive mode: as above.
+// - The exclusive full-screen level makes a visible focus window topmost (WS_EX_TOPMOST) on
+//   both; back at the normal level Wine takes that away again, Windows leaves it topmost.
 // - The exclusive level stays with the DirectDraw object that has it while that object lives,
 //   through any of its interfaces (the IDirect3D2 queried from it holds it): on Windows a
 //   second object asking for it gets DDERR_EXCLUSIVEMODEALREADYSET; Wine hands it on.

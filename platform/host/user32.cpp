@@ -329,6 +329,11 @@ void PlaceInternal(Window* w, const RECT& rect) {
     SendSizeAndMove(w, oldOrigin, oldSize);
 }
 
+void MakeTopmostInternal(Window* w) {
+    w->exStyle |= WS_EX_TOPMOST;
+    w->zorder = ++U().zcounter;
+}
+
 void ShowInternal(Window* w, int cmd) {
     switch (cmd) {
     case SW_HIDE:
@@ -903,8 +908,7 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int 
 
     if (!(flags & SWP_NOZORDER) && !w->parent) {
         if (insertAfter == HWND_TOPMOST) {
-            w->exStyle |= WS_EX_TOPMOST;
-            w->zorder = ++u.zcounter;
+            MakeTopmostInternal(w);
         } else if (insertAfter == HWND_NOTOPMOST) {
             w->exStyle &= ~(DWORD)WS_EX_TOPMOST;
         } else if (insertAfter == HWND_BOTTOM) {

@@ -131,6 +131,8 @@ void ExclusiveFocusActivation(Window* w, bool active);
 // Moves and sizes a top-level window (WM_MOVE and WM_SIZE when they change), as a display
 // mode change does to the focus window; a minimised window stays as it is.
 void PlaceInternal(Window* w, const RECT& rect);
+// In front of every window that is not topmost, and staying there (WS_EX_TOPMOST).
+void MakeTopmostInternal(Window* w);
 
 // Queue
 bool TakeMessage(MSG* out, HWND filter, UINT first, UINT last, bool remove);

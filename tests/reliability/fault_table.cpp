@@ -56,6 +56,10 @@ const std::vector<FaultRow>& FaultRows() {
         {"GetCursorPos", {kFalse}},
         {"GetAsyncKeyState", {{"0", 0}}},
         {"MessageBoxA", {{"0", 0}}},
+        {"MessageBoxW", {{"0", 0}}},
+        // A Windows without code page 932 (ERROR_INVALID_PARAMETER), or a text that is not
+        // CP932 (ERROR_NO_UNICODE_TRANSLATION): the box falls back to the bytes.
+        {"MultiByteToWideChar", {{"0", 0}}},
         {"joyGetNumDevs", {{"0 (no driver)", 0}}},
         {"joyGetDevCapsA",
          {{"MMSYSERR_NODRIVER", 6}, {"MMSYSERR_INVALPARAM", 11}, {"JOYERR_PARMS", 165}}},
