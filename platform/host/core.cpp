@@ -216,6 +216,7 @@ const char* KindName(Kind k) {
     case Kind::Module: return "Module";
     case Kind::Thread: return "Thread";
     case Kind::WaveOut: return "WaveOut";
+    case Kind::Monitor: return "Monitor";
     }
     return "?";
 }
@@ -248,7 +249,8 @@ std::string HandleName(const void* handle) {
     }
     static const char* prefixes[] = {"hwnd", "hdc", "hbm", "hrgn", "hbr", "hpal", "hicon",
                                      "hcur", "hmenu", "hmem", "dd", "surf", "clip", "ddpal",
-                                     "com", "hmod", "hthread", "hwaveout"};
+                                     "com", "hmod", "hthread", "hwaveout",
+                                     "hmonitor"};
     return std::string(prefixes[(int)o->kind]) + "#" + std::to_string(o->serial);
 }
 

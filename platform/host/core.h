@@ -129,6 +129,7 @@ enum class Kind {
     Module,
     Thread,
     WaveOut,
+    Monitor,
 };
 const char* KindName(Kind k);
 
