@@ -275,7 +275,8 @@ ScreenMode CurrentScreenMode();
 
 // Monitors. The primary is at (0, 0) and shows the mode in force (the desktop's, SetDesktop, until
 // a program changes it). The others are given as they lie while the primary shows the desktop's
-// mode (set them after SetDesktop; none after Reset; they may not overlap). A change of the
+// mode (set them after SetDesktop; none after Reset; they may not overlap). Setting them sends
+// WM_DISPLAYCHANGE to the program's windows, as plugging in, pulling out or moving a monitor does. A change of the
 // primary's mode moves each monitor right of it (its left edge at or past the primary's right
 // edge) along x by the change in width, and each one below it along y by the change in height, so
 // that they stay adjacent, as Windows and Wine move them (Wine moves a monitor at x 1024 to x 640

@@ -124,8 +124,9 @@ void DisplayChanged() {
         Deliver(w, WM_DISPLAYCHANGE, (WPARAM)m.bpp, MAKELPARAM(m.width, m.height));
 }
 
-void SetOtherMonitors(const std::vector<RECT>& monitors) {
-    Guard g(Lock());
+namespace {
+
+void SetLayout(const std::vector<RECT>& monitors) {
     const Desktop& d = GetDesktop();
     std::vector<RECT> placed = {RECT{0, 0, d.width, d.height}};
     for (const RECT& r : monitors) {
@@ -143,6 +144,16 @@ void SetOtherMonitors(const std::vector<RECT>& monitors) {
     }
     s.handles.clear();
     s.others = monitors;
+}
+
+} // namespace
+
+void SetOtherMonitors(const std::vector<RECT>& monitors) {
+    {
+        Guard g(Lock());
+        SetLayout(monitors);
+    }
+    DisplayChanged(); // as after a monitor is plugged in, pulled out or moved
 }
 
 } // namespace host
