@@ -504,7 +504,8 @@ void SwitchBack(bool click) {
     user32::State& u = user32::U();
     u.foreground = true;
     user32::Window* target = user32::Alive(u.lastActive) ? u.lastActive : nullptr;
-    if (!target || !user32::Visible(target)) {
+    if (target && !(target->style & WS_VISIBLE)) target = nullptr; // hidden: not activated
+    if (!target) {
         for (user32::Window* t : user32::TopLevels())
             if (user32::Visible(t) && !(t->exStyle & WS_EX_NOACTIVATE) &&
                 (!target || user32::InFront(t, target)))
