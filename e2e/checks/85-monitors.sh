@@ -28,13 +28,11 @@ monitors_layout() {
 
 # wait_layout LAYOUT SECONDS: waits until the outputs lie so; MONITORS_SEEN holds the last seen.
 wait_layout() {
-  local deadline=$((SECONDS + $2))
-  while :; do
-    MONITORS_SEEN=$(monitors_layout)
-    [ "$MONITORS_SEEN" = "$1" ] && return 0
-    [ "$SECONDS" -ge "$deadline" ] && return 1
-    sleep 0.2
-  done
+  local rc
+  wait_value "$1" "$2" monitors_layout
+  rc=$?
+  MONITORS_SEEN=$WAITED_VALUE
+  return "$rc"
 }
 
 # monitors_begin: the check's own X server with two outputs, its root painted, and Wine's
