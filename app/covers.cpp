@@ -51,10 +51,10 @@ int RegisterCoverClass() {
 HWND MakeCover(const RECT& r) {
     HWND cover = nullptr;
     if (RegisterCoverClass())
-        cover = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE,
-                                kCoverClassName, "", WS_POPUP, r.left, r.top, r.right - r.left,
-                                r.bottom - r.top, AppState.hWnd, nullptr, AppState.hInstance,
-                                nullptr);
+        cover =
+            CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kCoverClassName,
+                            "", WS_POPUP, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                            AppState.hWnd, nullptr, AppState.hInstance, nullptr);
     // The saver runs on without it: that monitor goes on showing the desktop.
     if (!cover) DebugLog("モニターを覆うウインドウが作れません\n");
     return cover;

@@ -247,10 +247,9 @@ std::string HandleName(const void* handle) {
         snprintf(buf, sizeof buf, "%#lx", (unsigned long)(uintptr_t)handle);
         return buf;
     }
-    static const char* prefixes[] = {"hwnd", "hdc", "hbm", "hrgn", "hbr", "hpal", "hicon",
-                                     "hcur", "hmenu", "hmem", "dd", "surf", "clip", "ddpal",
-                                     "com", "hmod", "hthread", "hwaveout",
-                                     "hmonitor"};
+    static const char* prefixes[] = {
+        "hwnd", "hdc",  "hbm",  "hrgn",  "hbr", "hpal", "hicon",   "hcur",     "hmenu",   "hmem",
+        "dd",   "surf", "clip", "ddpal", "com", "hmod", "hthread", "hwaveout", "hmonitor"};
     return std::string(prefixes[(int)o->kind]) + "#" + std::to_string(o->serial);
 }
 

@@ -276,13 +276,13 @@ ScreenMode CurrentScreenMode();
 // Monitors. The primary is at (0, 0) and shows the mode in force (the desktop's, SetDesktop, until
 // a program changes it). The others are given as they lie while the primary shows the desktop's
 // mode (set them after SetDesktop; none after Reset; they may not overlap). Setting them sends
-// WM_DISPLAYCHANGE to the program's windows, as plugging in, pulling out or moving a monitor does. A change of the
-// primary's mode moves each monitor right of it (its left edge at or past the primary's right
-// edge) along x by the change in width, and each one below it along y by the change in height, so
-// that they stay adjacent, as Windows and Wine move them (Wine moves a monitor at x 1024 to x 640
-// when the primary goes from 1024 to 640 pixels); those left of or above it stay. Each change of
-// the mode in force (SetDisplayMode, its undoing, another program's, DirectDraw's as the
-// application loses and regains the foreground) then sends WM_DISPLAYCHANGE (wParam the depth,
+// WM_DISPLAYCHANGE to the program's windows, as plugging in, pulling out or moving a monitor does.
+// A change of the primary's mode moves each monitor right of it (its left edge at or past the
+// primary's right edge) along x by the change in width, and each one below it along y by the change
+// in height, so that they stay adjacent, as Windows and Wine move them (Wine moves a monitor at x
+// 1024 to x 640 when the primary goes from 1024 to 640 pixels); those left of or above it stay.
+// Each change of the mode in force (SetDisplayMode, its undoing, another program's, DirectDraw's as
+// the application loses and regains the foreground) then sends WM_DISPLAYCHANGE (wParam the depth,
 // lParam the primary's width and height) to every top-level window of the program.
 // - GetSystemMetrics: SM_CMONITORS; SM_XVIRTUALSCREEN, SM_YVIRTUALSCREEN, SM_CXVIRTUALSCREEN and
 //   SM_CYVIRTUALSCREEN give the rectangle around every monitor; SM_CXSCREEN and SM_CYSCREEN the
@@ -523,7 +523,8 @@ void TapKey(int vk);
 // default desktop.
 void MoveCursor(int x, int y);
 POINT CursorPosition();
-// The ClipCursor rectangle in force (as clipped to the virtual screen); false while the cursor is free.
+// The ClipCursor rectangle in force (as clipped to the virtual screen); false while the cursor is
+// free.
 bool CursorClip(RECT* rect);
 // What joyGetNumDevs reports: the ids the joystick driver serves (default 16; 0: no driver).
 void SetJoystickDriver(UINT devices);

@@ -13,7 +13,7 @@ typedef std::lock_guard<HostMutex> Guard;
 // A monitor's handle: the system's object, never the program's to release.
 struct Monitor : Object {
     explicit Monitor(size_t i) : Object(Kind::Monitor, true), index(i) {}
-    size_t index; // 0: the primary
+    size_t index;         // 0: the primary
     bool retired = false; // a handle of an earlier layout names no monitor
 };
 

@@ -59,7 +59,7 @@ struct Window : Object {
     bool paintFailed = false; // a BeginPaint fault: Windows sends WM_PAINT again
     bool needsErase = false;
     bool destroying = false;
-    bool hiddenByOwner = false; // an owned pop-up hidden as its owner was minimised
+    bool hiddenByOwner = false;    // an owned pop-up hidden as its owner was minimised
     unsigned long long zorder = 0; // top-level windows: higher is nearer the front
     DWORD process = 0;             // another process's window (AddOtherProcessWindow); 0: ours
     DWORD thread = 0;

@@ -83,17 +83,25 @@ TEST_F(StandInMonitors, TheOthersStayAdjacentAsThePrimarysModeChanges) {
         std::string metrics640;
     };
     const Row rows[] = {
-        {"right", {{1024, 0, 2048, 768}}, {"640,0,1664,768"}, {"1280,0,2304,768"},
+        {"right",
+         {{1024, 0, 2048, 768}},
+         {"640,0,1664,768"},
+         {"1280,0,2304,768"},
          "2 monitors, 0,0 1664x768, primary 640x480"},
-        {"left", {{-1024, 0, 0, 768}}, {"-1024,0,0,768"}, {"-1024,0,0,768"},
+        {"left",
+         {{-1024, 0, 0, 768}},
+         {"-1024,0,0,768"},
+         {"-1024,0,0,768"},
          "2 monitors, -1024,0 1664x768, primary 640x480"},
         {"above and below",
          {{0, -600, 800, 0}, {0, 768, 1024, 1536}},
          {"0,-600,800,0", "0,480,1024,1248"},
          {"0,-600,800,0", "0,1024,1024,1792"},
          "3 monitors, 0,-600 1024x1848, primary 640x480"},
-        {"two in a row", {{1024, 0, 2048, 768}, {2048, 0, 3072, 768}},
-         {"640,0,1664,768", "1664,0,2688,768"}, {"1280,0,2304,768", "2304,0,3328,768"},
+        {"two in a row",
+         {{1024, 0, 2048, 768}, {2048, 0, 3072, 768}},
+         {"640,0,1664,768", "1664,0,2688,768"},
+         {"1280,0,2304,768", "2304,0,3328,768"},
          "3 monitors, 0,0 2688x768, primary 640x480"},
     };
     for (const Row& row : rows) {
@@ -154,8 +162,8 @@ TEST_F(StandInMonitors, EveryTopLevelWindowHearsOfEachChange) {
     ASSERT_EQ(dd->SetDisplayMode(640, 480, 16), DD_OK); // no change: no message
     ASSERT_EQ(dd->RestoreDisplayMode(), DD_OK);
     host::SetOtherMonitors({{1024, 0, 2048, 768}}); // a monitor plugged in
-    const std::vector<std::string> expected = {"0x007e, 0x10, 0x1e00280)", "0x007e, 0x20, 0x3000400)",
-                                               "0x007e, 0x20, 0x3000400)"};
+    const std::vector<std::string> expected = {
+        "0x007e, 0x10, 0x1e00280)", "0x007e, 0x20, 0x3000400)", "0x007e, 0x20, 0x3000400)"};
     EXPECT_EQ(heard(a), expected);
     EXPECT_EQ(heard(b), expected);
     EXPECT_EQ(heard(child), std::vector<std::string>{});
@@ -208,12 +216,12 @@ TEST_F(StandInMonitors, TheCursorStaysOnTheMonitors) {
         POINT at;
     };
     const Row rows[] = {
-        {{-400, 300}, {-400, 300}},  // on the left monitor
-        {{-400, 100}, {-400, 168}},  // above it, where there is no monitor
-        {{1500, 700}, {1500, 700}},  // on the right one
-        {{3000, 900}, {2047, 767}},  // past it
-        {{-900, -50}, {-800, 168}},  // the nearest monitor's nearest corner
-        {{500, -300}, {500, 0}},     // above the primary
+        {{-400, 300}, {-400, 300}}, // on the left monitor
+        {{-400, 100}, {-400, 168}}, // above it, where there is no monitor
+        {{1500, 700}, {1500, 700}}, // on the right one
+        {{3000, 900}, {2047, 767}}, // past it
+        {{-900, -50}, {-800, 168}}, // the nearest monitor's nearest corner
+        {{500, -300}, {500, 0}},    // above the primary
     };
     for (const Row& row : rows) {
         host::MoveCursor(row.to.x, row.to.y);

@@ -47,7 +47,7 @@ class StandInPointer : public HostTest {
 TEST_F(StandInPointer, TheFrontMostWindowUnderTheCursorGetsTheMoveInItsClientCoordinates) {
     host::SetOtherMonitors({{-1024, 0, 0, 768}});
     HWND framed = Make(0, WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 100, 300, 200);
-    HWND later = Make(0, WS_POPUP | WS_VISIBLE, 350, 150, 200, 200);    // over its right part
+    HWND later = Make(0, WS_POPUP | WS_VISIBLE, 350, 150, 200, 200); // over its right part
     HWND topmost = Make(WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE, -600, 100, 200, 200);
     HWND behind = Make(0, WS_POPUP | WS_VISIBLE, -700, 150, 200, 200); // made later, not topmost
     HWND child = CreateWindowExA(0, "Answering", "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, framed,
@@ -62,14 +62,13 @@ TEST_F(StandInPointer, TheFrontMostWindowUnderTheCursorGetsTheMoveInItsClientCoo
         {{120, 140}, "hwnd#5 0x0200 0x0 0x80007"},   // the child, in its own coordinates
         {{380, 180}, "hwnd#2 0x0200 0x0 0x1e001e"},  // the later window in front
         {{-550, 200}, "hwnd#3 0x0200 0x0 0x640032"}, // topmost, in front of one made after it
-        {{-650, 300}, "hwnd#4 0x0200 0x0 0x960032"},
-        {{900, 700}, ""}, // the desktop
+        {{-650, 300}, "hwnd#4 0x0200 0x0 0x960032"}, {{900, 700}, ""}, // the desktop
     };
     for (const Row& row : rows) {
         host::PointerTo(row.at.x, row.at.y);
         std::vector<std::string> q = Queued();
-        EXPECT_EQ(q, row.queued[0] ? std::vector<std::string>{row.queued}
-                                   : std::vector<std::string>{})
+        EXPECT_EQ(q,
+                  row.queued[0] ? std::vector<std::string>{row.queued} : std::vector<std::string>{})
             << "at " << row.at.x << "," << row.at.y;
     }
     (void)later, (void)topmost, (void)child;
@@ -131,8 +130,8 @@ TEST_F(StandInPointer, OwnedWindowsFollowTheirOwnersMinimiseAndRestore) {
     HWND hiddenLater = Make(WS_EX_NOACTIVATE, WS_POPUP, 300, 0, 50, 50, owner);
     HWND neverShown = Make(0, WS_POPUP, 400, 0, 50, 50, owner);
     for (HWND w : {shown, hiddenLater})
-        SetWindowPos(w, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE |
-                                                      SWP_SHOWWINDOW);
+        SetWindowPos(w, HWND_TOPMOST, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     EXPECT_EQ(GetParent(shown), owner);
     auto visible = [](HWND w) { return (GetWindowLongA(w, GWL_STYLE) & WS_VISIBLE) != 0; };
 
@@ -174,8 +173,8 @@ TEST_F(StandInPointer, OwnedWindowsFollowTheirOwnersMinimiseAndRestore) {
 }
 
 TEST_F(StandInPointer, TopmostWindowsComeFirstForFindWindow) {
-    HWND topmost = CreateWindowExA(WS_EX_TOPMOST, "Answering", "", WS_POPUP | WS_VISIBLE, 0, 0,
-                                   10, 10, nullptr, nullptr, host::Instance(), nullptr);
+    HWND topmost = CreateWindowExA(WS_EX_TOPMOST, "Answering", "", WS_POPUP | WS_VISIBLE, 0, 0, 10,
+                                   10, nullptr, nullptr, host::Instance(), nullptr);
     HWND later = Make(0, WS_POPUP | WS_VISIBLE, 0, 0, 10, 10);
     EXPECT_EQ(FindWindowA("Answering", nullptr), topmost);
     SetWindowPos(topmost, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

@@ -46,6 +46,7 @@ class StandInWindows : public HostTest {
 TEST_F(StandInWindows, VisibleTopLevelWindowIsCreatedSizedShownAndActivated) {
     HWND w = Create(WS_POPUP | WS_VISIBLE, 10, 20, 200, 100);
     ASSERT_NE(w, nullptr);
+    // The focus last: DefWindowProcA gives it as the window is activated.
     EXPECT_EQ(Delivered(), (std::vector<std::string>{
                                Msg(w, WM_NCCREATE, "0x0", "cs"),
                                Msg(w, WM_CREATE, "0x0", "cs"),
@@ -55,7 +56,7 @@ TEST_F(StandInWindows, VisibleTopLevelWindowIsCreatedSizedShownAndActivated) {
                                Msg(w, WM_ACTIVATEAPP, "0x1", "0x0"),
                                Msg(w, WM_NCACTIVATE, "0x1", "0x0"),
                                Msg(w, WM_ACTIVATE, "0x1", "0x0"),
-                               Msg(w, WM_SETFOCUS, "0x0", "0x0"), // DefWindowProcA gave it
+                               Msg(w, WM_SETFOCUS, "0x0", "0x0"),
                            }));
     EXPECT_EQ(GetActiveWindow(), w);
     EXPECT_EQ(host::FocusWindow(), w);
@@ -133,9 +134,8 @@ TEST_F(StandInWindows, DestroyWindowDeactivatesThenDestroysParentBeforeChildren)
     std::vector<std::string> expected = {
         Msg(parent, WM_NCACTIVATE, "0x0", "0x0"),  Msg(parent, WM_ACTIVATE, "0x0", "0x0"),
         Msg(parent, WM_ACTIVATEAPP, "0x0", "0x0"), Msg(parent, WM_KILLFOCUS, "0x0", "0x0"),
-        Msg(parent, WM_DESTROY, "0x0", "0x0"),
-        Msg(child, WM_DESTROY, "0x0", "0x0"),      Msg(child, WM_NCDESTROY, "0x0", "0x0"),
-        Msg(parent, WM_NCDESTROY, "0x0", "0x0"),
+        Msg(parent, WM_DESTROY, "0x0", "0x0"),     Msg(child, WM_DESTROY, "0x0", "0x0"),
+        Msg(child, WM_NCDESTROY, "0x0", "0x0"),    Msg(parent, WM_NCDESTROY, "0x0", "0x0"),
     };
 
     EXPECT_TRUE(DestroyWindow(parent));

@@ -66,7 +66,6 @@ const std::vector<std::vector<RECT>> kLayouts = {
 };
 const int kPointerY = 300; // every move at this height: never a movement by the mouse rule
 
-
 [[noreturn]] void Fail(const std::string& why) {
     if (getenv("SCENARIO_VERBOSE")) { // the journal since the last event, bulk calls left out
         for (const std::string& line : host::Journal())
@@ -367,7 +366,7 @@ int main(int argc, char** argv) {
     printf("scenario: seed %u, %d events on a %d-bit desktop (mode %d bits), %d injected "
            "failures, %d restarts, %d recoveries checked (%d with the covers' places), %lld "
            "frames, %u ms of virtual time\n",
-           g_seed, g_event, g_depth, g_modeBpp, g_injected, g_restarts, g_recoveries,
-           g_coverChecks, g_frames, host::Time());
+           g_seed, g_event, g_depth, g_modeBpp, g_injected, g_restarts, g_recoveries, g_coverChecks,
+           g_frames, host::Time());
     return 0;
 }

@@ -12,15 +12,17 @@ struct Layout {
     std::vector<RECT> others;
     std::vector<RECT> running;
 };
-const Layout kTwoSideBySide = {
-    "two side by side", {{1024, 0, 2048, 768}}, {{640, 0, 1664, 768}}};
+const Layout kTwoSideBySide = {"two side by side", {{1024, 0, 2048, 768}}, {{640, 0, 1664, 768}}};
 const Layout kLayouts[] = {
     kTwoSideBySide,
-    {"three, one left of the primary", {{-1280, 0, 0, 1024}, {1024, 0, 2048, 768}},
+    {"three, one left of the primary",
+     {{-1280, 0, 0, 1024}, {1024, 0, 2048, 768}},
      {{-1280, 0, 0, 1024}, {640, 0, 1664, 768}}},
-    {"three, above and below", {{0, -768, 1024, 0}, {0, 768, 1024, 1536}},
+    {"three, above and below",
+     {{0, -768, 1024, 0}, {0, 768, 1024, 1536}},
      {{0, -768, 1024, 0}, {0, 480, 1024, 1248}}},
-    {"three in a row", {{1024, 0, 2048, 768}, {2048, 100, 2848, 700}},
+    {"three in a row",
+     {{1024, 0, 2048, 768}, {2048, 100, 2848, 700}},
      {{640, 0, 1664, 768}, {1664, 100, 2464, 700}}},
 };
 const host::Platform kPlatforms[] = {host::Platform::Windows, host::Platform::Wine};
@@ -60,8 +62,7 @@ TEST_F(CoversInShell, CoverEveryOtherMonitorWhereTheModeChangeLeftItAndGoWithThe
                 EXPECT_EQ(c, nullptr);
             EXPECT_EQ(Covers.shown, 0);
             // The desktop's mode, and the monitors where they were.
-            EXPECT_EQ(RectTexts(host::MonitorRects()),
-                      RectTexts([&] {
+            EXPECT_EQ(RectTexts(host::MonitorRects()), RectTexts([&] {
                           std::vector<RECT> all = {{0, 0, 1024, 768}};
                           all.insert(all.end(), layout.others.begin(), layout.others.end());
                           return all;
@@ -98,12 +99,18 @@ TEST_F(CoversInShell, HideWhileTheDisplayIsAwayAndComeBackWithIt) {
         std::vector<std::string> meanwhile; // where the other monitors lie while away
     };
     const Away aways[] = {
-        {"another program's 800x600", [] { host::TakeDisplay(); },
-         [] { host::GiveBackDisplay(); }, {"800,0,1824,768"}},
-        {"the desktop while the user is elsewhere", [] { host::SwitchAway(); },
-         [] { host::SwitchBack(true); }, {"1024,0,2048,768"}},
-        {"the desktop while minimised", [] { host::Minimize(AppState.hWnd); },
-         [] { host::Restore(AppState.hWnd); }, {"1024,0,2048,768"}},
+        {"another program's 800x600",
+         [] { host::TakeDisplay(); },
+         [] { host::GiveBackDisplay(); },
+         {"800,0,1824,768"}},
+        {"the desktop while the user is elsewhere",
+         [] { host::SwitchAway(); },
+         [] { host::SwitchBack(true); },
+         {"1024,0,2048,768"}},
+        {"the desktop while minimised",
+         [] { host::Minimize(AppState.hWnd); },
+         [] { host::Restore(AppState.hWnd); },
+         {"1024,0,2048,768"}},
     };
     for (host::Platform platform : kPlatforms) {
         for (const Away& away : aways) {
@@ -239,8 +246,7 @@ TEST_F(CoversInShell, AClickOnACoverNeverMovesTheActivationOrTheFocus) {
                                   DispatchCoverInput();
                                   ExpectManners();
                               }
-                              EXPECT_EQ(SendMessageA(cover, WM_MOUSEACTIVATE,
-                                                     (WPARAM)AppState.hWnd,
+                              EXPECT_EQ(SendMessageA(cover, WM_MOUSEACTIVATE, (WPARAM)AppState.hWnd,
                                                      MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)),
                                         MA_NOACTIVATE);
                           }}};
