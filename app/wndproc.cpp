@@ -74,6 +74,7 @@ void OnPaint(HWND hwnd) {
 }
 
 void OnDestroy() {
+    DestroyCovers();
     CloseMedia();
     ReleaseAllSlots();
     ClipCursorToWindow(0);
@@ -143,6 +144,9 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         return 0;
     case WM_QUERYNEWPALETTE:
         return OnQueryNewPalette();
+    case WM_DISPLAYCHANGE:
+        OnDisplayChange();
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
     case MM_MCINOTIFY:
         if (wParam == MCI_NOTIFY_SUCCESSFUL) OnMciNotify(); // whichever device sent it
         return 0;
@@ -163,6 +167,7 @@ void OnActivateOrSize(UINT message, WPARAM wParam) {
     if (pause) {
         AppState.active = 0;
         PauseMedia();
+        HideCovers(); // the display is given back to the desktop
         return;
     }
     if (!resume || AppState.active == 1) return;
@@ -188,7 +193,10 @@ void OnActivateOrSize(UINT message, WPARAM wParam) {
     }
     // Once the close has destroyed the window, WM_DESTROY has closed the media: resuming
     // them now would start a module thread that nothing joins before the program ends.
-    if (!destroyed) ResumeMedia();
+    if (!destroyed) {
+        ResumeMedia();
+        ShowCovers();
+    }
     AppState.active = 1;
     reactivating = 0;
 }
@@ -202,5 +210,6 @@ void ToggleFullScreen() {
     else
         g_DDraw.coopFlags = g_DDraw.coopFullScreen;
     g_DDraw.ApplyMode(); // its result is not examined
+    ShowCovers();        // windowed, they go
     if (AppState.use3D) g_D3D.CreateDevice();
 }

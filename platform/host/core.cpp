@@ -222,6 +222,7 @@ const char* KindName(Kind k) {
     case Kind::Module: return "Module";
     case Kind::Thread: return "Thread";
     case Kind::WaveOut: return "WaveOut";
+    case Kind::Monitor: return "Monitor";
     }
     return "?";
 }
@@ -252,9 +253,9 @@ std::string HandleName(const void* handle) {
         snprintf(buf, sizeof buf, "%#lx", (unsigned long)(uintptr_t)handle);
         return buf;
     }
-    static const char* prefixes[] = {"hwnd", "hdc", "hbm", "hrgn", "hbr", "hpal", "hicon",
-                                     "hcur", "hmenu", "hmem", "dd", "surf", "clip", "ddpal",
-                                     "com", "hmod", "hthread", "hwaveout"};
+    static const char* prefixes[] = {
+        "hwnd", "hdc",  "hbm",  "hrgn",  "hbr", "hpal", "hicon",   "hcur",     "hmenu",   "hmem",
+        "dd",   "surf", "clip", "ddpal", "com", "hmod", "hthread", "hwaveout", "hmonitor"};
     return std::string(prefixes[(int)o->kind]) + "#" + std::to_string(o->serial);
 }
 

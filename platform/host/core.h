@@ -144,6 +144,7 @@ enum class Kind {
     Module,
     Thread,
     WaveOut,
+    Monitor,
 };
 const char* KindName(Kind k);
 

@@ -4,6 +4,7 @@
 #include "platform/host/core.h"
 #include "platform/host/ddraw_model.h"
 #include "platform/host/hostctl.h"
+#include "platform/host/monitors_model.h"
 #include "platform/host/presenter.h"
 #include "platform/host/screen.h"
 #include "platform/host/user32_model.h"
@@ -646,7 +647,8 @@ void LoseAll() {
         if (!(entry.second->caps & DDSCAPS_SYSTEMMEMORY)) entry.second->lost = true;
 }
 
-// The mode, without touching the surfaces; false when it was in force already.
+// The mode, without touching the surfaces or telling the windows; false when it was in force
+// already.
 bool SetModeOnly(const ScreenMode& target) {
     DisplayState& s = D();
     if (SameMode(target, CurrentScreenMode())) return false;
@@ -659,8 +661,11 @@ bool SetModeOnly(const ScreenMode& target) {
 }
 
 // A mode change takes the display memory of every surface away, as it does on real hardware.
+// The windows then hear of it, the other monitors having moved with the primary.
 void ChangeMode(const ScreenMode& target) {
-    if (SetModeOnly(target)) LoseAll();
+    if (!SetModeOnly(target)) return;
+    LoseAll();
+    DisplayChanged();
 }
 
 // The exclusive level puts a visible focus window in front of every other and keeps it there
@@ -1376,6 +1381,7 @@ void ExclusiveFocusActivation(Window* w, bool active) {
         bool changed = o->setMode && SetModeOnly(DesktopMode());
         if (changed && wine) FitFocusWindow(o);
         LoseAll();
+        if (changed) DisplayChanged();
         if (Alive(w)) MinimizeInternal(w);
         return;
     }

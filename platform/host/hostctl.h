@@ -234,6 +234,43 @@ void SetForegroundLocked(bool locked);
 void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // An icon resource of the module, found by LoadIconA(Instance(), name).
 void AddIconResource(const std::string& name);
+// The window with the keyboard focus (null when none), without a journal line. The focus moves
+// with SetFocus; DefWindowProcA(WM_ACTIVATE) gives it to a window being activated that is not
+// minimised, as Windows documents; it goes when the application loses the activation, when a
+// message box opens over its owner, and when another window is activated and does not take it.
+// SetFocus and the focus change send WM_KILLFOCUS to the window losing it and WM_SETFOCUS to the
+// one getting it.
+HWND FocusWindow();
+//
+// Z-order and activation, as Windows documents them:
+// - Top-level windows are ordered front to back with those of WS_EX_TOPMOST (CreateWindowExA, or
+//   SetWindowPos with HWND_TOPMOST) in front of all others; FindWindowA and the pointer below take
+//   the front-most.
+// - An owned window (a top-level window created with another as its parent) is destroyed before
+//   its owner. When the owner is minimised, each visible owned window gets
+//   WM_SHOWWINDOW(FALSE, SW_PARENTCLOSING), and DefWindowProcA hides it; when the owner is
+//   restored, those get WM_SHOWWINDOW(TRUE, SW_PARENTOPENING) and DefWindowProcA shows them again,
+//   without activating them. A window shown or hidden by the program meanwhile is left as it is.
+// - A window of WS_EX_NOACTIVATE is not activated by a click, nor when the active window is
+//   hidden, minimised or destroyed, nor when the application comes back (SwitchBack).
+//
+// The mouse as the user moves and clicks it, at the cursor (see MoveCursor): the messages go
+// to the front-most visible window under it (this process's; the child under it, if any), in
+// that window's client coordinates, through the input queue. No WM_NCHITTEST or WM_SETCURSOR is
+// sent; wParam of a move is 0 (no button held).
+// - PointerTo: the cursor moves there (kept on the monitors), and the window under it gets
+//   WM_MOUSEMOVE.
+// - Click: one button (VK_LBUTTON, VK_RBUTTON, VK_MBUTTON, VK_XBUTTON1 or VK_XBUTTON2) goes down
+//   and up again quickly (as TapKey: only bit 0 of GetAsyncKeyState tells of it). When the window's
+//   top-level window is not the active one, the window first gets WM_MOUSEACTIVATE (wParam that
+//   top-level window, lParam HTCLIENT and the button-down message; DefWindowProcA asks a child's
+//   parent, else answers MA_ACTIVATE). Unless it answers MA_NOACTIVATE or MA_NOACTIVATEANDEAT, or
+//   the top-level window has WS_EX_NOACTIVATE, the application takes the foreground and that
+//   window is activated (WA_CLICKACTIVE). Then the button's down and up messages are queued
+//   (wParam: the button's MK_ flag while down; the X button in the high word), unless the answer
+//   was one of the two that eat the click. A click over another program's window is not modelled.
+void PointerTo(int x, int y);
+void Click(int button);
 
 // --- GDI and DirectDraw ---
 // DirectDrawEnumerateA offers these drivers in order; DirectDrawCreate with a null GUID makes
@@ -264,6 +301,33 @@ struct ScreenMode {
     int bpp;
 };
 ScreenMode CurrentScreenMode();
+
+// Monitors. The primary is at (0, 0) and shows the mode in force (the desktop's, SetDesktop, until
+// a program changes it). The others are given as they lie while the primary shows the desktop's
+// mode (set them after SetDesktop; none after Reset; they may not overlap). Setting them sends
+// WM_DISPLAYCHANGE to the program's windows, as plugging in, pulling out or moving a monitor does.
+// A change of the primary's mode moves each monitor right of it (its left edge at or past the
+// primary's right edge) along x by the change in width, and each one below it along y by the change
+// in height, so that they stay adjacent, as Windows and Wine move them (Wine moves a monitor at x
+// 1024 to x 640 when the primary goes from 1024 to 640 pixels); those left of or above it stay.
+// Each change of the mode in force (SetDisplayMode, its undoing, another program's, DirectDraw's as
+// the application loses and regains the foreground) then sends WM_DISPLAYCHANGE (wParam the depth,
+// lParam the primary's width and height) to every top-level window of the program.
+// - GetSystemMetrics: SM_CMONITORS; SM_XVIRTUALSCREEN, SM_YVIRTUALSCREEN, SM_CXVIRTUALSCREEN and
+//   SM_CYVIRTUALSCREEN give the rectangle around every monitor; SM_CXSCREEN and SM_CYSCREEN the
+//   primary's size.
+// - EnumDisplayMonitors(0, 0, proc, data) calls proc for each monitor, the primary first, with its
+//   handle ("hmonitor#1"), no DC and its rectangle; proc answering FALSE stops it, and it then
+//   returns FALSE. A DC or a clip rectangle is not modelled.
+// - GetMonitorInfoA with cbSize sizeof(MONITORINFO) gives rcMonitor, rcWork (no task bar: the same)
+//   and MONITORINFOF_PRIMARY for the primary; FALSE for another size or a handle that names no
+//   monitor (a handle of an earlier layout names none). MONITORINFOEXA is not modelled.
+// - The cursor stays on the monitors.
+// Journal: "EnumDisplayMonitors(0, 0)", "GetMonitorInfoA(hmonitor#2, 40)"; both can be made to
+// fail (FALSE, nothing written, no procedure called).
+void SetOtherMonitors(const std::vector<RECT>& monitors);
+// Every monitor's rectangle as it lies now, the primary first.
+std::vector<RECT> MonitorRects();
 
 // Pixels as native values (8-bit: palette index, 16-bit: 565, 24/32-bit: 0xRRGGBB) with the
 // colours they show.
@@ -484,12 +548,14 @@ void RemoveBitmapResource(const std::string& name);
 void SetKey(int vk, bool down);
 // Down and up again before the next GetAsyncKeyState: only bit 0 tells of it.
 void TapKey(int vk);
-// Moves the cursor as the user would, in screen coordinates. Like Windows it stays on the
-// desktop and inside the ClipCursor rectangle (right and bottom edges excluded). It starts at
-// the centre of the default desktop.
+// Moves the cursor as the user would, in screen coordinates, without a message (PointerTo sends
+// one). Like Windows it stays on the monitors (the nearest point of the nearest one) and inside
+// the ClipCursor rectangle (right and bottom edges excluded). It starts at the centre of the
+// default desktop.
 void MoveCursor(int x, int y);
 POINT CursorPosition();
-// The ClipCursor rectangle in force (as clipped to the desktop); false while the cursor is free.
+// The ClipCursor rectangle in force (as clipped to the virtual screen); false while the cursor is
+// free.
 bool CursorClip(RECT* rect);
 // What joyGetNumDevs reports: the ids the joystick driver serves (default 16; 0: no driver).
 void SetJoystickDriver(UINT devices);

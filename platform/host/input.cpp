@@ -3,6 +3,7 @@
 // 16 joysticks behind the winmm calls.
 #include "platform/host/core.h"
 #include "platform/host/hostctl.h"
+#include "platform/host/monitors_model.h"
 
 #include <algorithm>
 #include <atomic>
@@ -42,20 +43,27 @@ InputState& I() {
     return *s;
 }
 
-// Where the cursor may be: the desktop, narrowed by the clip rectangle; right and bottom
-// edges excluded.
-RECT CursorBounds() {
-    const Desktop& d = GetDesktop();
-    RECT r = {0, 0, d.width, d.height};
-    if (I().clipped) r = I().clip;
-    return r;
-}
-
-POINT Confine(POINT p) {
-    RECT r = CursorBounds();
+// The point of `r` nearest to `p`, right and bottom edges excluded.
+POINT Into(POINT p, const RECT& r) {
     p.x = std::max<LONG>(r.left, std::min<LONG>(p.x, std::max<LONG>(r.left, r.right - 1)));
     p.y = std::max<LONG>(r.top, std::min<LONG>(p.y, std::max<LONG>(r.top, r.bottom - 1)));
     return p;
+}
+
+// Where the cursor may be: on a monitor (the nearest one), inside the clip rectangle.
+POINT Confine(POINT p) {
+    POINT best = p;
+    long long nearest = -1;
+    for (const RECT& r : MonitorRects()) {
+        POINT q = Into(p, r);
+        long long dx = q.x - p.x, dy = q.y - p.y;
+        long long d = dx * dx + dy * dy;
+        if (nearest < 0 || d < nearest) {
+            nearest = d;
+            best = q;
+        }
+    }
+    return I().clipped ? Into(best, I().clip) : best;
 }
 
 void ResetInput() {
@@ -207,10 +215,10 @@ BOOL WINAPI ClipCursor(const RECT* rect) {
         s.clipped = false;
         return TRUE;
     }
-    // The rectangle is kept as it lies on the desktop; the cursor moves inside at once.
-    const Desktop& d = GetDesktop();
-    RECT c = {std::max<LONG>(rect->left, 0), std::max<LONG>(rect->top, 0),
-              std::min<LONG>(rect->right, d.width), std::min<LONG>(rect->bottom, d.height)};
+    // The rectangle is kept as it lies on the virtual screen; the cursor moves inside at once.
+    RECT v = VirtualScreen();
+    RECT c = {std::max<LONG>(rect->left, v.left), std::max<LONG>(rect->top, v.top),
+              std::min<LONG>(rect->right, v.right), std::min<LONG>(rect->bottom, v.bottom)};
     s.clip = c;
     s.clipped = true;
     s.cursor = Confine(s.cursor);

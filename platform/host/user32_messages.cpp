@@ -269,6 +269,27 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case WM_NCACTIVATE:
         return TRUE;
+    case WM_ACTIVATE: // activated and not minimised: the keyboard focus comes to it
+        if (LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0 && U().active == w) MoveFocus(w);
+        return 0;
+    case WM_MOUSEACTIVATE: // a child asks its parent first
+        if (w->parent) {
+            LRESULT answer = Deliver(w->parent, WM_MOUSEACTIVATE, wParam, lParam);
+            if (answer) return answer;
+        }
+        return MA_ACTIVATE;
+    case WM_SHOWWINDOW: // an owned pop-up follows its owner's minimise and restore
+        if (!(w->style & WS_POPUP) || !w->owner) return 0;
+        if (lParam == SW_PARENTCLOSING && !wParam && (w->style & WS_VISIBLE)) {
+            w->style &= ~(DWORD)WS_VISIBLE;
+            w->hiddenByOwner = true;
+            if (U().active == w) ActivateOther(w);
+        } else if (lParam == SW_PARENTOPENING && wParam && w->hiddenByOwner) {
+            w->hiddenByOwner = false;
+            w->style |= WS_VISIBLE;
+            w->needsPaint = w->needsErase = true;
+        }
+        return 0;
     case WM_CLOSE:
         DestroyWindowInternal(w);
         return 0;
@@ -311,6 +332,7 @@ struct BoxActivation {
         U().active = nullptr;
         Deliver(owner, WM_NCACTIVATE, FALSE, 0);
         if (Alive(owner)) Deliver(owner, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, owner->minimized), 0);
+        MoveFocus(nullptr); // the box has it
     }
     ~BoxActivation() {
         State& u = U();

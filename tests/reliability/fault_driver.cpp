@@ -10,7 +10,9 @@
 //                                   that the program reports, so that the calls of its report
 //                                   (the box and its texts) are made and can be driven
 //
-// A run starts the saver with /s on a 16-bit desktop, shows a few seconds of frames, takes
+// A run starts the saver with /s on a 16-bit desktop with a monitor on either side (so that
+// the covers over them are made, placed, hidden and placed again), moves the mouse over one
+// of them along x alone, shows a few seconds of frames, takes
 // the display away while another program is in front and gives it back (the surfaces are
 // restored), does so again with surfaces the driver cannot restore (the display is built anew),
 // and closes on a key. Calls of that rebuild have their own occurrences driven besides those
@@ -38,6 +40,7 @@
 
 namespace {
 
+constexpr DWORD kMouse = 600;        // the mouse over a cover, along x alone: no movement
 constexpr DWORD kTakeAway = 800;     // another program takes the display
 constexpr DWORD kGiveBack = 1200;    // and gives it back
 constexpr DWORD kTakeAgain = 1500;   // again, and now the surfaces cannot be restored
@@ -84,6 +87,8 @@ bool ValidCp932(const std::string& bytes) {
 }
 
 void Schedule() {
+    host::At(kMouse, [] { host::PointerTo(1500, 300); });
+    host::At(kMouse + 100, [] { host::PointerTo(1600, 300); });
     host::At(kTakeAway, [] {
         host::SwitchAway();
         host::TakeDisplay();
@@ -163,6 +168,7 @@ Point g_base; // the failure armed beneath, under --under
 int RunSaver(const std::string& call = "", int nth = 0, long long value = 0) {
     host::Reset();
     host::SetDesktop(1024, 768, 16);
+    host::SetOtherMonitors({{-1280, 0, 0, 1024}, {1024, 0, 2048, 768}});
     host::SetCommandLine({"/s"});
     Schedule();
     if (g_under) host::FailCall(g_base.call, g_base.value, g_base.nth);

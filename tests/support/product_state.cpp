@@ -46,6 +46,7 @@ void ResetShell() {
     AppState = AppStateData{};
     firstMouseX = 0;
     firstMouseY = 0;
+    Covers = CoverTable{};
 }
 
 void ResetInput() {
