@@ -112,6 +112,11 @@ void TapKey(int vk) {
     k->pressedSinceRead = true;
 }
 
+bool KeyIsDown(int vk) {
+    std::lock_guard<HostMutex> g(Lock());
+    return KeyAt(vk)->down;
+}
+
 void MoveCursor(int x, int y) {
     std::lock_guard<HostMutex> g(Lock());
     I().cursor = Confine(POINT{x, y});
