@@ -61,10 +61,10 @@ int PollKey(int vk) {
     int down = HIBYTE(r) != 0; // the low bit (pressed since the last call) is not looked at
     KeyState next = NextKeyState(KeyStates[vk], down);
     if (keyUpNoted[vk]) {
-        // Down and up since the last poll, as two polls would have seen it: pressed, then
-        // released. Down again now, it is held at the next poll.
+        // Up at the last poll (or it would not be noted), down and up since, as two polls
+        // would have seen it: pressed, then released. Down again now, it is held next time.
         keyUpNoted[vk] = 0;
-        if (KeyStates[vk] == KeyUp) next = KeyReleased;
+        next = KeyReleased;
     }
     KeyStates[vk] = next;
     return next;
