@@ -120,8 +120,21 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         return 0;
     case WM_SYSKEYUP: // every one ends here, so Alt+key never reaches the default handling
         if (wParam == VK_RETURN && !g_DDraw.modeLocked && !Settings::NoModeToggle)
-            ToggleFullScreen();
+            ToggleFullScreen(); // the key switched the mode: it asks for no close
+        else
+            NoteKeyUpMessage(msg, wParam);
         return 0;
+    case WM_KEYUP:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+        NoteKeyUpMessage(msg, wParam);
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    case WM_XBUTTONUP:
+        // TRUE says it was handled, as the message asks; the default handling would make a
+        // browser's back or forward command of it.
+        NoteKeyUpMessage(msg, wParam);
+        return TRUE;
     case WM_COMMAND:
         if (LOWORD(wParam) == 1 && HIWORD(wParam) == LBN_DBLCLK)
             AppState.listSelection = (int)SendDlgItemMessageA(AppState.hWnd, 1, LB_GETCURSEL, 0, 0);
@@ -166,6 +179,7 @@ void OnActivateOrSize(UINT message, WPARAM wParam) {
                   (message == WM_ACTIVATE && (state == WA_ACTIVE || state == WA_CLICKACTIVE));
     if (pause) {
         AppState.active = 0;
+        ForgetKeyUpNotes(); // what the user did before leaving is not for when they are back
         PauseMedia();
         HideCovers(); // the display is given back to the desktop
         return;

@@ -548,6 +548,20 @@ void RemoveBitmapResource(const std::string& name);
 void SetKey(int vk, bool down);
 // Down and up again before the next GetAsyncKeyState: only bit 0 tells of it.
 void TapKey(int vk);
+bool KeyIsDown(int vk);
+// The user at the keyboard: the key goes down or up (VK_LSHIFT..VK_RMENU move their generic
+// code with them, which stays down while the other side is; a generic code is the left key)
+// and the focus window, or else the active window, gets the message Windows posts
+// (PostInput): WM_SYSKEYDOWN/WM_SYSKEYUP for Alt and for keys while Alt is down, and for F10,
+// else WM_KEYDOWN/WM_KEYUP; wParam the generic code; lParam repeat count 1, bit 24 for the
+// right Control and Alt, bit 29 while Alt is down, bit 30 the previous state, bit 31 on the
+// release. While another program or none of ours is active only the key table changes.
+void PressKey(int vk, bool down);
+// The user at a mouse button (VK_LBUTTON, VK_RBUTTON, VK_MBUTTON, VK_XBUTTON1, VK_XBUTTON2)
+// with the cursor over `hwnd`: the button goes down or up and the window gets WM_xBUTTONDOWN
+// or WM_xBUTTONUP at the cursor in its client coordinates; wParam the MK_ flags of what is
+// down, and XBUTTON1 or XBUTTON2 in the high word for the X buttons.
+void PressButton(HWND hwnd, int vk, bool down);
 // Moves the cursor as the user would, in screen coordinates, without a message (PointerTo sends
 // one). Like Windows it stays on the monitors (the nearest point of the nearest one) and inside
 // the ClipCursor rectangle (right and bottom edges excluded). It starts at the centre of the

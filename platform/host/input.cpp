@@ -136,6 +136,11 @@ void TapKey(int vk) {
     k.fetch_or(kPressedSinceRead);
 }
 
+bool KeyIsDown(int vk) {
+    std::lock_guard<HostMutex> g(Lock());
+    return KeyAt(vk)->down;
+}
+
 void MoveCursor(int x, int y) {
     std::lock_guard<HostMutex> g(Lock());
     I().cursor = Confine(POINT{x, y});

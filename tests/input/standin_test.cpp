@@ -1,7 +1,11 @@
 // The stand-in's keyboard, cursor and joystick model, which the input tests lean on.
 #include "tests/support/fixture.h"
+#include "tests/support/windows.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 class StandInInput : public HostTest {};
 
@@ -193,4 +197,116 @@ TEST_F(StandInInput, JoystickCallsCanBeMadeToFail) {
     EXPECT_EQ(joyGetPosEx(0, &ex), (MMRESULT)JOYERR_NOERROR);
     EXPECT_EQ(joyGetPosEx(0, &ex), (MMRESULT)JOYERR_UNPLUGGED);
     EXPECT_EQ(joyGetPosEx(0, &ex), (MMRESULT)JOYERR_NOERROR);
+}
+
+// The user's keys and buttons: the key table and the messages Windows posts for them.
+class StandInUserInput : public HostTest {
+  protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        hwnd = testing_support::MakeWindow("Keys", testing_support::PaintingProc, "keys",
+                                           WS_POPUP | WS_VISIBLE, 100, 50, 640, 480);
+        ASSERT_NE(hwnd, nullptr);
+        ASSERT_EQ(GetActiveWindow(), hwnd);
+        Drain();
+    }
+    // The input messages queued since the last call, as "WM 0xMSG wParam lParam".
+    std::vector<std::string> Drain() {
+        std::vector<std::string> out;
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            if (m.message == WM_PAINT) {
+                DispatchMessageA(&m);
+                continue;
+            }
+            char line[64];
+            snprintf(line, sizeof line, "%04x %llx %08llx", m.message, (unsigned long long)m.wParam,
+                     (unsigned long long)(DWORD)m.lParam);
+            out.push_back(line);
+        }
+        return out;
+    }
+    HWND hwnd = nullptr;
+};
+
+TEST_F(StandInUserInput, KeysPostTheMessagesWindowsPostsToTheActiveWindow) {
+    struct Step {
+        int vk;
+        bool down;
+        std::vector<std::string> messages;
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"a tap", {{'A', true, {"0100 41 00000001"}}, {'A', false, {"0101 41 c0000001"}}}},
+        {"a repeat",
+         {{'A', true, {"0100 41 00000001"}},
+          {'A', true, {"0100 41 40000001"}},
+          {'A', false, {"0101 41 c0000001"}}}},
+        {"left Shift",
+         {{VK_LSHIFT, true, {"0100 10 00000001"}}, {VK_LSHIFT, false, {"0101 10 c0000001"}}}},
+        {"right Control",
+         {{VK_RCONTROL, true, {"0100 11 01000001"}}, {VK_RCONTROL, false, {"0101 11 c1000001"}}}},
+        {"Alt alone",
+         {{VK_LMENU, true, {"0104 12 20000001"}}, {VK_LMENU, false, {"0105 12 e0000001"}}}},
+        {"Alt+Enter",
+         {{VK_MENU, true, {"0104 12 20000001"}},
+          {VK_RETURN, true, {"0104 d 20000001"}},
+          {VK_RETURN, false, {"0105 d e0000001"}},
+          {VK_MENU, false, {"0105 12 e0000001"}}}},
+        {"F10", {{VK_F10, true, {"0104 79 00000001"}}, {VK_F10, false, {"0105 79 c0000001"}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const Step& s : c.steps) {
+            host::PressKey(s.vk, s.down);
+            EXPECT_EQ(Drain(), s.messages) << "key " << s.vk << (s.down ? " down" : " up");
+            EXPECT_EQ(host::KeyIsDown(s.vk), s.down);
+        }
+    }
+}
+
+TEST_F(StandInUserInput, EitherSideHoldsTheGenericKeyDown) {
+    host::PressKey(VK_LSHIFT, true);
+    host::PressKey(VK_RSHIFT, true);
+    EXPECT_EQ(Drain(), (std::vector<std::string>{"0100 10 00000001", "0100 10 40000001"}));
+    host::PressKey(VK_LSHIFT, false);
+    EXPECT_TRUE(host::KeyIsDown(VK_SHIFT)) << "the right one is still down";
+    EXPECT_EQ((WORD)GetAsyncKeyState(VK_SHIFT) & 0x8000, 0x8000);
+    EXPECT_EQ((WORD)GetAsyncKeyState(VK_LSHIFT) & 0x8000, 0);
+    host::PressKey(VK_RSHIFT, false);
+    EXPECT_FALSE(host::KeyIsDown(VK_SHIFT));
+    EXPECT_EQ(Drain(), (std::vector<std::string>{"0101 10 c0000001", "0101 10 c0000001"}));
+}
+
+TEST_F(StandInUserInput, KeysGoToNoWindowOfOursWhileAnotherProgramIsInFront) {
+    host::SwitchAway();
+    Drain();
+    host::PressKey('A', true);
+    host::PressKey('A', false);
+    EXPECT_TRUE(Drain().empty());
+    host::PressKey('A', true);
+    EXPECT_TRUE(host::KeyIsDown('A')) << "the key table is the whole keyboard's";
+}
+
+TEST_F(StandInUserInput, ButtonsPostToTheWindowUnderTheCursorInClientCoordinates) {
+    host::MoveCursor(130, 90); // client 30, 40
+    const struct {
+        int vk;
+        bool down;
+        const char* message;
+    } steps[] = {
+        {VK_LBUTTON, true, "0201 1 0028001e"},      {VK_RBUTTON, true, "0204 3 0028001e"},
+        {VK_LBUTTON, false, "0202 2 0028001e"},     {VK_RBUTTON, false, "0205 0 0028001e"},
+        {VK_MBUTTON, true, "0207 10 0028001e"},     {VK_MBUTTON, false, "0208 0 0028001e"},
+        {VK_XBUTTON1, true, "020b 10020 0028001e"}, {VK_XBUTTON1, false, "020c 10000 0028001e"},
+        {VK_XBUTTON2, true, "020b 20040 0028001e"}, {VK_XBUTTON2, false, "020c 20000 0028001e"},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(std::to_string(s.vk) + (s.down ? " down" : " up"));
+        host::PressButton(hwnd, s.vk, s.down);
+        EXPECT_EQ(Drain(), std::vector<std::string>{s.message});
+        EXPECT_EQ(host::KeyIsDown(s.vk), s.down);
+    }
 }

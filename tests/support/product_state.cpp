@@ -51,6 +51,7 @@ void ResetShell() {
 
 void ResetInput() {
     memset(KeyStates, 0, sizeof KeyStates);
+    ForgetKeyUpNotes();
     memset(Joysticks, 0, sizeof Joysticks);
     CursorPos = POINT{0, 0};
 }
