@@ -138,7 +138,7 @@ void TapKey(int vk) {
 
 bool KeyIsDown(int vk) {
     std::lock_guard<HostMutex> g(Lock());
-    return KeyAt(vk)->down;
+    return (KeyAt(vk).load(std::memory_order_acquire) & kDown) != 0;
 }
 
 void MoveCursor(int x, int y) {
