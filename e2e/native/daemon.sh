@@ -158,14 +158,14 @@ proc_fds() { as_root ls "/proc/$1/fd" 2>/dev/null | wc -l; }
 # 1000 ms after the daemon's SIGTERM, with exit code 0; a second later it is gone, no process of
 # the user is a zombie and no shared-memory segment it made is left. One line to CHECK_DIR/ends.
 cycle_check_end() {
-  local pid=$1 deadline=$((SECONDS + $2)) line at sig ms how code
+  local pid=$1 deadline=$((SECONDS + $2)) line sig ms how code
   while :; do
     line=$(grep "^end $pid " "$XSS_HOME/watch.log")
     [ -n "$line" ] && break
     [ "$SECONDS" -ge "$deadline" ] && { fail "hack $pid: no end within $2 s"; return 1; }
     sleep 0.1
   done
-  read -r _ _ at sig ms how code <<<"$line"
+  read -r _ _ _ sig ms how code <<<"$line"
   printf '%s %s %s %s %s\n' "$pid" "$sig" "$ms" "$how" "$code" >>"$CHECK_DIR/ends"
   if [ "$sig" != 15 ]; then
     fail "hack $pid ended without the daemon's SIGTERM (signal $sig, $how $code)"

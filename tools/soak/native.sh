@@ -117,7 +117,7 @@ long_run() {
   daemon_stop
   if [ -n "$first" ] && [ -n "$last" ]; then
     expect_frames_advance "$first" "$last" "start-$START_N" run-end
-    say "long run: frames $first to $last in $((($(cat "$CHECK_DIR/run-end.at") - $(cat "$CHECK_DIR/start-$START_N.at")))) ms"
+    say "long run: frames $first to $last in $(($(cat "$CHECK_DIR/run-end.at") - $(cat "$CHECK_DIR/start-$START_N.at"))) ms"
   fi
 }
 
