@@ -159,6 +159,13 @@ summary() {
   sort -n -k3 "$CHECK_DIR/ends" | awk '{ ms[NR] = $3; s[$4 " " $5]++ } END { if (!NR) exit
     printf "ends: %d, SIGTERM to exit: min %d ms, median %d ms, p95 %d ms, max %d ms; status:", NR, ms[1], ms[int((NR + 1) / 2)], ms[int(NR * 0.95 + 0.999)], ms[NR]
     for (k in s) printf " %s x%d", k, s[k]; printf "\n" }' | while read -r l; do say "$l"; done
+  # The daemon's own count: the CPU each ended hack used (its "CPU used: Uu, Ss" after the
+  # watch's end), the long run's included.
+  awk '/child pid .*exitwatch/ { f = 1; next }
+    f && /CPU used/ { match($0, /CPU used: [0-9.]+u, [0-9.]+s/); split(substr($0, RSTART + 10, RLENGTH - 10), a, /[us, ]+/)
+      u += a[1]; s += a[2]; n++; f = 0 }
+    END { if (n) printf "the daemon counted %d ended hacks: CPU %.1f s user, %.1f s system\n", n, u, s }' \
+    "$CHECK_DIR/daemon.err" | while read -r l; do say "$l"; done
 }
 
 # The whole run in one function: bash has read all of it before it starts, so the file may
