@@ -18,6 +18,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     if (AppState.use3D && !g_D3D.Init()) return 0;
     if (!g_DSound.Init()) return 0; // the last device
     InitApplication();
+    ShowCovers(); // the mode is set: the other monitors lie where it put them
     InitScene();
     RunFrameLoop();
     return 0;

@@ -74,6 +74,7 @@ void OnPaint(HWND hwnd) {
 }
 
 void OnDestroy() {
+    DestroyCovers();
     CloseMedia();
     ReleaseAllSlots();
     ClipCursorToWindow(0);
@@ -119,8 +120,21 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         return 0;
     case WM_SYSKEYUP: // every one ends here, so Alt+key never reaches the default handling
         if (wParam == VK_RETURN && !g_DDraw.modeLocked && !Settings::NoModeToggle)
-            ToggleFullScreen();
+            ToggleFullScreen(); // the key switched the mode: it asks for no close
+        else
+            NoteKeyUpMessage(msg, wParam);
         return 0;
+    case WM_KEYUP:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+        NoteKeyUpMessage(msg, wParam);
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    case WM_XBUTTONUP:
+        // TRUE says it was handled, as the message asks; the default handling would make a
+        // browser's back or forward command of it.
+        NoteKeyUpMessage(msg, wParam);
+        return TRUE;
     case WM_COMMAND:
         if (LOWORD(wParam) == 1 && HIWORD(wParam) == LBN_DBLCLK)
             AppState.listSelection = (int)SendDlgItemMessageA(AppState.hWnd, 1, LB_GETCURSEL, 0, 0);
@@ -143,6 +157,9 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         return 0;
     case WM_QUERYNEWPALETTE:
         return OnQueryNewPalette();
+    case WM_DISPLAYCHANGE:
+        OnDisplayChange();
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
     case MM_MCINOTIFY:
         if (wParam == MCI_NOTIFY_SUCCESSFUL) OnMciNotify(); // whichever device sent it
         return 0;
@@ -162,7 +179,9 @@ void OnActivateOrSize(UINT message, WPARAM wParam) {
                   (message == WM_ACTIVATE && (state == WA_ACTIVE || state == WA_CLICKACTIVE));
     if (pause) {
         AppState.active = 0;
+        ForgetKeyUpNotes(); // what the user did before leaving is not for when they are back
         PauseMedia();
+        HideCovers(); // the display is given back to the desktop
         return;
     }
     if (!resume || AppState.active == 1) return;
@@ -188,7 +207,10 @@ void OnActivateOrSize(UINT message, WPARAM wParam) {
     }
     // Once the close has destroyed the window, WM_DESTROY has closed the media: resuming
     // them now would start a module thread that nothing joins before the program ends.
-    if (!destroyed) ResumeMedia();
+    if (!destroyed) {
+        ResumeMedia();
+        ShowCovers();
+    }
     AppState.active = 1;
     reactivating = 0;
 }
@@ -202,5 +224,6 @@ void ToggleFullScreen() {
     else
         g_DDraw.coopFlags = g_DDraw.coopFullScreen;
     g_DDraw.ApplyMode(); // its result is not examined
+    ShowCovers();        // windowed, they go
     if (AppState.use3D) g_D3D.CreateDevice();
 }

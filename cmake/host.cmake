@@ -70,5 +70,8 @@ if(SAVER_BUILD_TESTS)
   add_executable(saver_xwin ${CMAKE_SOURCE_DIR}/e2e/native/xwin.c)
   target_compile_options(saver_xwin PRIVATE ${SAVER_WARNING_FLAGS})
   target_link_libraries(saver_xwin PRIVATE X11::X11)
+  # The hack's exit under the daemon, seen from its parent (e2e/native, tools/soak.sh --native).
+  add_executable(saver_exitwatch ${CMAKE_SOURCE_DIR}/e2e/native/exitwatch.c)
+  target_compile_options(saver_exitwatch PRIVATE ${SAVER_WARNING_FLAGS})
 endif()
 include(cmake/package-linux.cmake)

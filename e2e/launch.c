@@ -2,14 +2,16 @@
    Usage: launch.exe OUTFILE TIMEOUT_MS COMMAND-LINE...
    OUTFILE gets one line per event, flushed as it happens:
      desktop width=W height=H bpp=B
+     codepage ansi=N         (the ANSI code page, in which the ...A functions read texts)
      start pid=N
      window hwnd=H parent=P class="..." title="..." rect=L,T,R,B style=0x... exstyle=0x...
-            foreground=F visible=V
+            unicode="..." foreground=F visible=V
      gone hwnd=H
      timeout                 (the process was still running after TIMEOUT_MS and was terminated)
      exit code=N
-   Texts are escaped as Wine's debug channel escapes them: \n \r \t \" \\, and \xNN for other
-   bytes outside 0x20-0x7e. */
+   title is the window's text as GetWindowTextA gives it (in the ANSI code page), unicode the same
+   text as GetWindowTextW gives it, in UTF-8. Texts are escaped as Wine's debug channel escapes
+   them: \n \r \t \" \\, and \xNN for other bytes outside 0x20-0x7e. */
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -19,7 +21,7 @@
 
 struct seen {
     HWND hwnd;
-    char line[1024];
+    char line[4096];
     int alive;
 };
 
@@ -52,24 +54,29 @@ static void escape(char* dst, size_t size, const char* src) {
 }
 
 static void describe(HWND hwnd, char* line, size_t size) {
-    char cls[128] = "", title[256] = "", ecls[256], etitle[512];
+    char cls[128] = "", title[256] = "", ecls[256], etitle[512], utf8[768] = "", eutf8[3072];
+    WCHAR wide[256] = {0};
     RECT r = {0, 0, 0, 0};
     GetClassNameA(hwnd, cls, sizeof cls);
     GetWindowTextA(hwnd, title, sizeof title);
+    if (GetWindowTextW(hwnd, wide, 256) > 0 &&
+        !WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8, sizeof utf8, NULL, NULL))
+        utf8[0] = 0;
     GetWindowRect(hwnd, &r);
     escape(ecls, sizeof ecls, cls);
     escape(etitle, sizeof etitle, title);
-    snprintf(line, size, "window hwnd=%lu parent=%lu class=\"%s\" title=\"%s\" rect=%ld,%ld,%ld,%ld style=0x%08lx exstyle=0x%08lx foreground=%d visible=%d",
+    escape(eutf8, sizeof eutf8, utf8);
+    snprintf(line, size, "window hwnd=%lu parent=%lu class=\"%s\" title=\"%s\" rect=%ld,%ld,%ld,%ld style=0x%08lx exstyle=0x%08lx unicode=\"%s\" foreground=%d visible=%d",
              (unsigned long)(ULONG_PTR)hwnd, (unsigned long)(ULONG_PTR)GetAncestor(hwnd, GA_PARENT), ecls, etitle,
              r.left, r.top, r.right, r.bottom, (unsigned long)GetWindowLongA(hwnd, GWL_STYLE),
-             (unsigned long)GetWindowLongA(hwnd, GWL_EXSTYLE), GetForegroundWindow() == hwnd,
+             (unsigned long)GetWindowLongA(hwnd, GWL_EXSTYLE), eutf8, GetForegroundWindow() == hwnd,
              IsWindowVisible(hwnd) ? 1 : 0);
 }
 
 /* Records a window of the child process when it is new or has changed. */
 static void note_window(HWND hwnd) {
     DWORD pid = 0;
-    char line[1024];
+    char line[4096];
     int i;
     GetWindowThreadProcessId(hwnd, &pid);
     if (pid != child_pid) return;
@@ -152,6 +159,7 @@ int main(int argc, char** argv) {
                 GetDeviceCaps(dc, BITSPIXEL));
         ReleaseDC(NULL, dc);
     }
+    fprintf(out, "codepage ansi=%u\n", GetACP());
     cmdline = _strdup(skip_arg(skip_arg(skip_arg(GetCommandLineA()))));
 
     memset(&si, 0, sizeof si);

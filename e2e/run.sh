@@ -76,7 +76,7 @@ missing=""
 for tool in Xvfb wine wineserver xdotool import iconv localedef; do
   command -v "$tool" >/dev/null || missing+=" $tool"
 done
-for f in "$E2E_SAVER" "$E2E_HELPERS"/{launch,parent,say,repaint,takeover,modstream,mcimovie,switch}.exe; do
+for f in "$E2E_SAVER" "$E2E_HELPERS"/{launch,parent,say,repaint,takeover,modstream,mcimovie,switch,monitors}.exe; do
   [ -f "$f" ] || missing+=" $f"
 done
 if [ -n "$missing" ]; then

@@ -20,6 +20,16 @@ extern KeyState KeyStates[256];
 int PollKey(int vk);
 int AnyKeyReleased(int mouseCounts);
 
+// A key or button pressed and released between two polls is found up both times. Its
+// key-up or button-up message to the main window (WM_KEYUP, WM_SYSKEYUP, WM_LBUTTONUP,
+// WM_RBUTTONUP, WM_MBUTTONUP, WM_XBUTTONUP) is noted when the poll left the key at KeyUp, and
+// the key's next poll reports it as KeyReleased. Messages that come before the keys were
+// first polled (a key held since before the window came to the front) or while a message box
+// is up are not noted.
+void NoteKeyUpMessage(UINT msg, WPARAM wParam);
+// The window lost the activation: notes go, and none is taken until the keys were polled again.
+void ForgetKeyUpNotes();
+
 // The cursor in client coordinates of the main window, inside the display mode.
 extern POINT CursorPos;
 void ClipCursorToWindow(int on);

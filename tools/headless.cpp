@@ -6,7 +6,6 @@
 // it, with a key pressed and released, and the program closes itself through its own input.
 #include "app/shell.h"
 #include "platform/host/hostctl.h"
-#include "platform/live/messages.h"
 #include "tools/frame_match.h"
 #include "tools/image_read.h"
 #include "tools/png.h"
@@ -344,17 +343,20 @@ void ScheduleCapture(int frame) {
     host::At(CaptureTime(frame), [frame] { Capture(frame); });
 }
 
-std::string OneLine(const std::string& cp932) {
-    std::string line = live::Utf8FromCp932(cp932); // the terminal wants UTF-8
+std::string Trimmed(std::string line) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.pop_back();
     return line;
 }
 
+std::string OneLine(const std::string& cp932) {
+    return Trimmed(host::Utf8FromCp932(cp932)); // the terminal wants UTF-8
+}
+
 void ReportProgramTexts() {
     for (const auto& box : host::MessageBoxes())
-        fprintf(stderr, "  message box \"%s\": %s\n", OneLine(box.caption).c_str(),
-                OneLine(box.text).c_str());
+        fprintf(stderr, "  message box \"%s\": %s\n", box.shownCaption.c_str(),
+                Trimmed(box.shownText).c_str());
     const auto& debug = host::DebugOutput();
     size_t from = debug.size() > 10 ? debug.size() - 10 : 0;
     for (size_t i = from; i < debug.size(); ++i)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the builds and checks need on Debian 12: compilers, test libraries, the mingw
-# cross toolchain, 32-bit Wine, an X server and its tools, Xlib and XScreenSaver for the hack,
+# cross toolchain, 32-bit Wine, X servers (Xvfb, and Xorg's dummy driver for several monitors) and
+# their tools, Xlib and XScreenSaver for the hack,
 # and the ja_JP.UTF-8 locale.
 # Does nothing (quickly) when everything is there. Uses sudo when not run as root.
 set -euo pipefail
@@ -19,6 +20,8 @@ PACKAGES=(
   python3 gnuplot-nox valgrind                                       # tools/bench.sh: figures, plot, instruction counts
   libx11-dev libxext-dev dpkg-dev                                    # the hack: Xlib, MIT-SHM, its Debian package
   xscreensaver                                                       # the daemon that runs it, in the checks
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils       # several monitors: Xorg's dummy driver, xrandr
+  libxrandr2:i386 libxinerama1:i386 libxrender1:i386                 # and Wine's view of them (RandR)
 )
 LOCALE=ja_JP.UTF-8
 

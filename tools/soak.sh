@@ -6,9 +6,14 @@
 # show whether the saver keeps its 20 a second. Ends the saver with Escape and expects exit 0.
 #   tools/soak.sh                    600 s
 #   SOAK_SECONDS=60 tools/soak.sh    shorter
+#   tools/soak.sh --native [...]     the hack under xscreensaver instead (tools/soak/native.sh)
 # Writes build/soak/ (screenshots, the Wine logs, soak.txt with the figures).
 set -u -o pipefail
 E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+if [ "${1:-}" = --native ]; then
+  shift
+  exec bash "$E2E_ROOT/tools/soak/native.sh" "$@"
+fi
 cd "$E2E_ROOT" || exit 1
 SOAK_SECONDS=${SOAK_SECONDS:-600}
 jobs=$(nproc)

@@ -6,7 +6,8 @@
 # tables of the built .scr files read back, the end-to-end checks of the Windows build under
 # Wine (e2e/run.sh), the release packages (tools/package.sh: the Windows ZIP and the hack's
 # Debian package) and their checks (tools/check-package.sh), then the hack's own end-to-end
-# checks on Xvfb (e2e/native/run.sh: frames, conventions, sanitizers, the xscreensaver daemon).
+# checks on Xvfb (e2e/native/run.sh: frames, conventions, sanitizers, the xscreensaver daemon,
+# its restarts of the hack).
 # Installs what is missing first (tools/install-deps.sh). Every stage runs even when an earlier one failed, unless
 # it needs that one's build; the last line sums up all tests, and the exit code is 1 when
 # anything failed.

@@ -91,7 +91,8 @@ match_frame() {
     check_note "$1.png is frame $FRAME ($(sed -n 's/.*at 0,0: \([0-9]*\) pixels differ.*/\1/p' <<<"$out") pixels differ)"
 }
 
-# expect_desktop_closed: the desktop goes once the saver has ended, so nothing else runs in it.
+# expect_desktop_closed [quiet]: the desktop goes once the saver has ended, so nothing else runs
+# in it; quiet: no note when it did.
 expect_desktop_closed() {
   local deadline=$((SECONDS + 10))
   while [ -n "$(desktop_geometry)" ]; do
@@ -101,7 +102,7 @@ expect_desktop_closed() {
     fi
     sleep 0.1
   done
-  check_note "the desktop closed"
+  [ "${1:-}" = quiet ] || check_note "the desktop closed"
 }
 
 # expect_mouse_rule ID X Y: the pointer resting at X,Y, a move along x alone leaves the program

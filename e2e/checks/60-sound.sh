@@ -1,27 +1,42 @@
 # Sound: with no sound device at all the start ends at DirectSound with its message box, and
-# nothing is ever flipped; the run's other checks play into ALSA's null device.
+# nothing is ever flipped; the run's other checks play into ALSA's null device. The box is a
+# Unicode one: on a Japanese Windows its texts read as before, also to a program that asks for
+# them in the ANSI code page (932); on an English one (1252, Wine's code page for the C locale)
+# they read the same Japanese, where an ANSI box would show its bytes as Western characters.
 
-e2e_check sound.no_device check_no_sound_device
+e2e_check sound.no_device check_no_sound_device ja
+e2e_check sound.no_device_english check_no_sound_device en
 
 # Wine with every audio driver switched off, for one program: there is no device to make.
 NO_SOUND_DLLS="mscoree,mshtml=;winemenubuilder.exe=d;winealsa.drv,winepulse.drv,wineoss.drv=d"
 
+# check_no_sound_device ja|en: the box in a Japanese or an English locale.
 check_no_sound_device() {
   local E2E_WINEDEBUG="$E2E_WINEDEBUG,+ddraw"
   local WINE_ENV=("${WINE_ENV[@]}" WINEDLLOVERRIDES="$NO_SOUND_DLLS")
-  local box text
+  local caption="メッセージ" message="DirectSoundの構築に失敗しました。" codepage=932 box text
+  if [ "$1" = en ]; then
+    WINE_ENV+=(LC_ALL=C.UTF-8 LANG=C.UTF-8)
+    codepage=1252
+  fi
   start_saver saver 60 /s
   wait_window saver 'class="#32770"' || return
+  expect_eq "ANSI code page" "$codepage" "$(sed -n 's/^codepage ansi=//p' "$CHECK_DIR/saver.launch")"
   box=$(field "$WINDOW" hwnd)
-  expect_eq "box caption" "$(cp932_escaped "メッセージ")" "$(field "$WINDOW" title)"
   # The box's text is its static control's.
   text=$(grep -F "parent=$box " "$CHECK_DIR/saver.launch" | grep -F 'class="Static"' |
-    grep -vF 'title=""' | head -n1)
-  expect_eq "box text" "$(cp932_escaped "DirectSoundの構築に失敗しました。")" "$(field "$text" title)"
+    grep -vF 'unicode=""' | head -n1)
+  if [ "$1" = ja ]; then
+    expect_eq "box caption" "$(cp932_escaped "$caption")" "$(field "$WINDOW" title)"
+    expect_eq "box text" "$(cp932_escaped "$message")" "$(field "$text" title)"
+  fi
+  expect_eq "box caption in Unicode" "$(utf8_escaped "$caption")" "$(field "$WINDOW" unicode)"
+  expect_eq "box text in Unicode" "$(utf8_escaped "$message")" "$(field "$text" unicode)"
   sleep 1
   screenshot box
   expect_running saver
-  dismiss_box "メッセージ" || return
+  # Found by its X window's title, which Wine sets from the Unicode caption.
+  dismiss_box "$caption" || return
   wait_exit saver || return
   expect_eq "exit code after the box" 0 "$RUN_EXIT"
   expect_eq "flips" 0 "$(ddraw_calls saver ddraw_surface1_Flip | grep -c .)"

@@ -37,16 +37,27 @@ desktop_geometry() {
   [ -n "$w" ] && x_geometry "$w"
 }
 
-# wait_desktop_geometry GEOMETRY SECONDS: waits until the desktop window has that geometry;
-# DESKTOP_GEOMETRY holds the last one seen. 1 when it never came.
-wait_desktop_geometry() {
-  local deadline=$((SECONDS + $2))
+# wait_value VALUE SECONDS COMMAND...: runs COMMAND until it prints VALUE; WAITED_VALUE holds
+# what it printed last. 1 when that never came.
+wait_value() {
+  local want=$1 deadline=$((SECONDS + $2))
+  shift 2
   while :; do
-    DESKTOP_GEOMETRY=$(desktop_geometry)
-    [ "$DESKTOP_GEOMETRY" = "$1" ] && return 0
+    WAITED_VALUE=$("$@")
+    [ "$WAITED_VALUE" = "$want" ] && return 0
     [ "$SECONDS" -ge "$deadline" ] && return 1
     sleep 0.05
   done
+}
+
+# wait_desktop_geometry GEOMETRY SECONDS: waits until the desktop window has that geometry;
+# DESKTOP_GEOMETRY holds the last one seen. 1 when it never came.
+wait_desktop_geometry() {
+  local rc
+  wait_value "$1" "$2" desktop_geometry
+  rc=$?
+  DESKTOP_GEOMETRY=$WAITED_VALUE
+  return "$rc"
 }
 
 # count_pixels SHOT GEOMETRY COLOUR [FUZZ]: how many pixels of CHECK_DIR/SHOT.png inside GEOMETRY

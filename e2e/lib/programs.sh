@@ -5,15 +5,17 @@
 #   ID.err     Wine's stderr: the debugger output (OutputDebugStringA) among it
 # After wait_exit, RUN_EXIT holds the exit code.
 
-# start_program ID SECONDS EXE [ARG...]: starts EXE with ARGs in the desktop; the launcher ends
-# it when it runs longer than SECONDS.
+# start_program ID SECONDS EXE [ARG...]: starts EXE with ARGs in the desktop (with CHECK_DESKTOP
+# empty, on the X screen itself, without a virtual desktop); the launcher ends it when it runs
+# longer than SECONDS.
 start_program() {
   local id=$1 limit=$2 exe=$3
   shift 3
-  local base="$CHECK_DIR/$id"
+  local base="$CHECK_DIR/$id" desktop=(explorer "/desktop=$CHECK_DESKTOP,$E2E_SCREEN")
+  [ -n "$CHECK_DESKTOP" ] || desktop=()
   rm -f "$base.launch" "$base.err"
   (cd "$CHECK_DIR" && exec "${WINE_ENV[@]}" DISPLAY="$CHECK_DISPLAY" WINEDEBUG="$E2E_WINEDEBUG" \
-    wine explorer "/desktop=$CHECK_DESKTOP,$E2E_SCREEN" \
+    wine "${desktop[@]}" \
     "$(winpath "$E2E_HELPERS/launch.exe")" "$(winpath "$base.launch")" $((limit * 1000)) \
     "$(winpath "$exe")" "$@") >"$base.out" 2>"$base.err" &
   CHECK_PIDS+=($!)
@@ -79,10 +81,11 @@ wait_window() {
 # shown_windows ID: the record lines of every window the program showed.
 shown_windows() { grep '^window .* visible=1$' "$CHECK_DIR/$1.launch" 2>/dev/null; }
 
-# field LINE NAME: one field of a window record line (class and title keep their escapes).
+# field LINE NAME: one field of a window record line (class, title and unicode keep their
+# escapes).
 field() {
   case $2 in
-    class | title) sed -n "s/.* $2=\"\(\([^\"\\\\]\|\\\\.\)*\)\".*/\1/p" <<<"$1" ;;
+    class | title | unicode) sed -n "s/.* $2=\"\(\([^\"\\\\]\|\\\\.\)*\)\".*/\1/p" <<<"$1" ;;
     *) sed -n "s/.* $2=\([^ ]*\).*/\1/p" <<<"$1" ;;
   esac
 }

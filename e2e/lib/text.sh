@@ -1,6 +1,7 @@
 # Texts as the checks compare them. The program's texts are CP932 bytes; Wine's debug channel
 # and e2e/launch.c print bytes outside 0x20-0x7e as \xNN (and \n \r \t \" \\ as such), so an
-# expected UTF-8 text is converted with iconv and escaped the same way before comparing.
+# expected UTF-8 text is converted with iconv and escaped the same way before comparing. A
+# window's Unicode text (the launcher's unicode field) is UTF-8, escaped the same way.
 
 # escape_bytes VALUE...: decimal byte values, escaped as Wine's debugstr does.
 escape_bytes() {
@@ -31,4 +32,10 @@ cp932_escaped() {
   bytes=$(printf '%s' "$1" | iconv -f UTF-8 -t CP932 | od -An -v -tu1) || return 1
   # shellcheck disable=SC2086  # one word per byte
   escape_bytes $bytes
+}
+
+# utf8_escaped TEXT: the UTF-8 TEXT's own bytes, escaped so.
+utf8_escaped() {
+  # shellcheck disable=SC2046  # one word per byte
+  escape_bytes $(printf '%s' "$1" | od -An -v -tu1)
 }

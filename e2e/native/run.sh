@@ -3,10 +3,12 @@
 # its own, runs the hack in a window of our X helper (e2e/native/xwin.c), on the root window or
 # in a window of its own, and looks at what it shows (screenshots matched with the headless
 # runner's frames), what it selects, how it ends. The XScreenSaver daemon check installs the
-# Debian package (dpkg -i, as root) and runs Debian's xscreensaver as a user made for it.
+# Debian package (dpkg -i, as root) and runs Debian's xscreensaver as a user made for it; the
+# daemon cycle check has it start the build's hack anew a few times.
 #
 # Usage: e2e/native/run.sh [--build DIR] [--deb FILE] [--out DIR] [--jobs N] [--list] [PATTERN...]
-#   --build DIR   a host build (default build/host): the hack, the X helper, the headless runner
+#   --build DIR   a host build (default build/host): the hack, the X helper, the headless runner,
+#                 the exit watch
 #   --deb FILE    the package of the daemon check (default build/linux/hanerukao_*.deb)
 #   --out DIR     logs and screenshots, a folder per check (default build/e2e-native)
 #   --jobs N      checks run at once (default 6)
@@ -36,6 +38,7 @@ done
 HACK="$BUILD/hack/hanerukao"
 XWIN="$BUILD/saver_xwin"
 HEADLESS="$BUILD/tools/saver_headless"
+EXITWATCH="$BUILD/saver_exitwatch"
 if [ -z "$DEB" ]; then
   DEB=$(ls "$ROOT"/build/linux/hanerukao_*.deb 2>/dev/null | head -n1)
 fi
@@ -50,6 +53,7 @@ check() {
   CHECK_CMD[$name]=$(printf '%q ' "$@")
 }
 source "$ROOT/e2e/native/lib.sh"
+source "$ROOT/e2e/native/daemon.sh"
 for f in "$ROOT"/e2e/native/checks/*.sh; do
   # shellcheck source=/dev/null
   source "$f"
@@ -68,7 +72,7 @@ if [ -n "$list_only" ]; then printf '%s\n' "${selected[@]}"; exit 0; fi
 
 missing=""
 for tool in Xvfb xdotool xprop convert; do command -v "$tool" >/dev/null || missing+=" $tool"; done
-for f in "$HACK" "$XWIN" "$HEADLESS"; do [ -x "$f" ] || missing+=" $f"; done
+for f in "$HACK" "$XWIN" "$HEADLESS" "$EXITWATCH"; do [ -x "$f" ] || missing+=" $f"; done
 if [ -n "$missing" ]; then
   echo "e2e-native: missing:$missing (run tools/install-deps.sh and build the host preset)" >&2
   exit 2

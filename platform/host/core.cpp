@@ -29,8 +29,7 @@ struct Scheduled {
 
 struct State {
     std::vector<std::string> journal;
-    std::atomic<bool> journaling{true}; // read by Record before it takes the lock
-    std::vector<Fault> faults;
+    std::vector<Fault> faults; // faultsScheduled follows its size
     DWORD now = 0;
     std::vector<Scheduled> scheduled;
     unsigned long long scheduleOrder = 0;
@@ -53,7 +52,15 @@ std::vector<std::function<void()>>& ResetHooks() {
 // Elapsed virtual time from `from` to `to`, wrapping like the 32-bit counter.
 DWORD Since(DWORD from, DWORD to) { return to - from; }
 
+// After every change of the fault list, under the lock.
+void FaultsChanged() {
+    faultsScheduled.store((int)S().faults.size(), std::memory_order_release);
+}
+
 } // namespace
+
+std::atomic<bool> journalOn{true};
+std::atomic<int> faultsScheduled{0};
 
 HostMutex& Lock() {
     static auto* m = new HostMutex;
@@ -68,12 +75,8 @@ FILE* journalEcho = nullptr;
 unsigned CurrentThreadSerial() { return currentThreadSerial; }
 void SetCurrentThreadSerial(unsigned serial) { currentThreadSerial = serial; }
 
-bool Journaling() {
-    return S().journaling;
-}
-
 void Record(const char* fmt, ...) {
-    if (!S().journaling) return;
+    if (!Journaling()) return;
     char buf[1024];
     int used = 0;
     if (currentThreadSerial) used = snprintf(buf, sizeof buf, "thread#%u: ", currentThreadSerial);
@@ -105,7 +108,7 @@ std::vector<std::string> ThreadJournal(unsigned serial) {
     return out;
 }
 
-bool Failing(const char* call, long long* result) {
+bool FailingScheduled(const char* call, long long* result) {
     std::lock_guard<HostMutex> g(Lock());
     auto& faults = S().faults;
     for (size_t i = 0; i < faults.size(); ++i) {
@@ -116,7 +119,10 @@ bool Failing(const char* call, long long* result) {
             continue;
         }
         *result = f.result;
-        if (!f.persistent) faults.erase(faults.begin() + (long)i);
+        if (!f.persistent) {
+            faults.erase(faults.begin() + (long)i);
+            FaultsChanged();
+        }
         return true;
     }
     return false;
@@ -216,6 +222,7 @@ const char* KindName(Kind k) {
     case Kind::Module: return "Module";
     case Kind::Thread: return "Thread";
     case Kind::WaveOut: return "WaveOut";
+    case Kind::Monitor: return "Monitor";
     }
     return "?";
 }
@@ -246,9 +253,9 @@ std::string HandleName(const void* handle) {
         snprintf(buf, sizeof buf, "%#lx", (unsigned long)(uintptr_t)handle);
         return buf;
     }
-    static const char* prefixes[] = {"hwnd", "hdc", "hbm", "hrgn", "hbr", "hpal", "hicon",
-                                     "hcur", "hmenu", "hmem", "dd", "surf", "clip", "ddpal",
-                                     "com", "hmod", "hthread", "hwaveout"};
+    static const char* prefixes[] = {
+        "hwnd", "hdc",  "hbm",  "hrgn",  "hbr", "hpal", "hicon",   "hcur",     "hmenu",   "hmem",
+        "dd",   "surf", "clip", "ddpal", "com", "hmod", "hthread", "hwaveout", "hmonitor"};
     return std::string(prefixes[(int)o->kind]) + "#" + std::to_string(o->serial);
 }
 
@@ -313,92 +320,166 @@ uint32_t PixelBuffer::FromColor(COLORREF c) const {
 }
 
 namespace {
-template <int Bytes> uint32_t Load(const uint8_t* p) {
-    uint32_t v = 0;
-    for (int i = 0; i < Bytes; ++i)
-        v |= (uint32_t)p[i] << (8 * i);
-    return v;
-}
-template <int Bytes> void Store(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < Bytes; ++i)
-        p[i] = (uint8_t)(v >> (8 * i));
-}
-template <int Bytes>
-void CopyKeyed(uint8_t* d, const uint8_t* s, int count, uint32_t low, uint32_t high) {
-    for (int i = 0; i < count; ++i, d += Bytes, s += Bytes) {
-        uint32_t v = Load<Bytes>(s);
-        if (v < low || v > high) Store<Bytes>(d, v);
-    }
-}
+
 // Pixels stored little-endian are the host's own words: whole-word loads and stores.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixel words are little-endian");
-template <class Word>
-void CopyKeyedWords(uint8_t* d, const uint8_t* s, int count, uint32_t low, uint32_t high) {
-    if (low == high) { // the usual one-colour key
-        for (int i = 0; i < count; ++i) {
-            Word v;
-            memcpy(&v, s + i * sizeof(Word), sizeof v);
-            if (v != low) memcpy(d + i * sizeof(Word), &v, sizeof v);
-        }
-        return;
-    }
-    for (int i = 0; i < count; ++i) {
-        Word v;
-        memcpy(&v, s + i * sizeof(Word), sizeof v);
-        if (v < low || v > high) memcpy(d + i * sizeof(Word), &v, sizeof v);
-    }
-}
-} // namespace
 
-// The first pixel written, then copied onwards in doubling runs: as Write in every pixel.
-void PixelBuffer::FillSpan(int x, int y, int count, uint32_t v) {
-    if (count <= 0) return;
-    size_t bytes = (size_t)(bpp / 8), total = bytes * (size_t)count, done = bytes;
-    Write(x, y, v);
-    uint8_t* p = At(x, y);
-    bool alike = true; // every byte of the pixel the same: black above all
-    for (size_t i = 1; i < bytes; ++i)
-        alike = alike && p[i] == p[0];
-    if (alike) {
-        memset(p, p[0], total);
+// A native value as the bytes of one pixel.
+struct PixelBytes {
+    PixelBytes(uint32_t value, size_t size) : size(size) {
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = (uint8_t)(value >> (8 * i));
+        for (size_t i = 1; i < size; ++i)
+            alike = alike && bytes[i] == bytes[0];
+    }
+    uint8_t bytes[4] = {0, 0, 0, 0};
+    size_t size;
+    bool alike = true; // every byte the same: black above all, one memset
+};
+
+// `total` bytes (whole pixels) of one value: the first pixel, then copied onwards in
+// doubling runs.
+void FillBytes(uint8_t* p, size_t total, const PixelBytes& v) {
+    if (v.alike) {
+        memset(p, v.bytes[0], total);
         return;
     }
-    while (done < total) {
+    memcpy(p, v.bytes, v.size);
+    for (size_t done = v.size; done < total;) {
         size_t n = std::min(done, total - done);
         memcpy(p + done, p, n);
         done += n;
     }
 }
 
-void PixelBuffer::CopySpan(int x, int y, const PixelBuffer& from, int fromX, int fromY, int count,
-                           bool keyed, uint32_t low, uint32_t high) {
-    if (count <= 0) return;
-    uint8_t* d = At(x, y);
+// A source colour key as the values a pixel of `bpp` bits can take in it: a value v is keyed
+// when v - low <= span (unsigned). None when the range is empty or above every such value.
+struct KeyRange {
+    bool any;
+    uint32_t low;
+    uint32_t span;
+};
+
+KeyRange RangeOf(uint32_t low, uint32_t high, int bpp) {
+    uint32_t top = bpp == 32 ? 0xFFFFFFFFu : (1u << bpp) - 1;
+    if (low > high || low > top) return KeyRange{false, 0, 0};
+    return KeyRange{true, low, std::min(high, top) - low};
+}
+
+// One row of a keyed copy in 8, 16 or 32-bit words, a vector of pixels at a time: each
+// destination pixel keeps its value where the source's is keyed and takes the source's
+// elsewhere, with no branch on the pixels. One is the usual one-colour key.
+template <class Word, bool One>
+void KeyedRow(uint8_t* d, const uint8_t* s, int count, Word low, Word span) {
+    typedef Word Vec __attribute__((vector_size(16)));
+    constexpr int kLanes = (int)(sizeof(Vec) / sizeof(Word));
+    const Vec lo = Vec{} + low, sp = Vec{} + span;
+    int i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        Vec sv, dv;
+        memcpy(&sv, s + (size_t)i * sizeof(Word), sizeof sv);
+        memcpy(&dv, d + (size_t)i * sizeof(Word), sizeof dv);
+        Vec keyed = One ? (Vec)(sv == lo) : (Vec)((Vec)(sv - lo) <= sp);
+        Vec out = (dv & keyed) | (sv & ~keyed);
+        memcpy(d + (size_t)i * sizeof(Word), &out, sizeof out);
+    }
+    for (; i < count; ++i) {
+        Word v, dv;
+        memcpy(&v, s + (size_t)i * sizeof(Word), sizeof v);
+        memcpy(&dv, d + (size_t)i * sizeof(Word), sizeof dv);
+        Word out = (Word)(v - low) <= span ? dv : v;
+        memcpy(d + (size_t)i * sizeof(Word), &out, sizeof out);
+    }
+}
+
+// 24-bit pixels are three bytes each: put together, chosen and taken apart again.
+void KeyedRow24(uint8_t* d, const uint8_t* s, int count, uint32_t low, uint32_t span) {
+    for (int i = 0; i < count; ++i, d += 3, s += 3) {
+        uint32_t v = (uint32_t)s[0] | ((uint32_t)s[1] << 8) | ((uint32_t)s[2] << 16);
+        uint32_t was = (uint32_t)d[0] | ((uint32_t)d[1] << 8) | ((uint32_t)d[2] << 16);
+        uint32_t lands = 0u - (uint32_t)(v - low > span); // all ones where the source shows
+        uint32_t out = (v & lands) | (was & ~lands);
+        d[0] = (uint8_t)out;
+        d[1] = (uint8_t)(out >> 8);
+        d[2] = (uint8_t)(out >> 16);
+    }
+}
+
+template <class Word>
+void KeyedRows(uint8_t* d, size_t dPitch, const uint8_t* s, size_t sPitch, int width, int height,
+               const KeyRange& key) {
+    Word low = (Word)key.low, span = (Word)key.span;
+    for (int row = 0; row < height; ++row, d += dPitch, s += sPitch) {
+        if (span == 0)
+            KeyedRow<Word, true>(d, s, width, low, span);
+        else
+            KeyedRow<Word, false>(d, s, width, low, span);
+    }
+}
+
+} // namespace
+
+void PixelBuffer::FillRect(int x0, int y0, int x1, int y1, uint32_t v) {
+    if (x0 >= x1 || y0 >= y1) return;
+    PixelBytes pixel(v, (size_t)(bpp / 8));
+    size_t rowBytes = pixel.size * (size_t)(x1 - x0), rows = (size_t)(y1 - y0);
+    uint8_t* first = At(x0, y0);
+    if (rowBytes == (size_t)pitch) { // whole rows without padding lie end to end: one span
+        FillBytes(first, rowBytes * rows, pixel);
+        return;
+    }
+    FillBytes(first, rowBytes, pixel);
+    for (size_t row = 1; row < rows; ++row) {
+        uint8_t* p = first + row * (size_t)pitch;
+        if (pixel.alike)
+            memset(p, pixel.bytes[0], rowBytes);
+        else
+            memcpy(p, first, rowBytes);
+    }
+}
+
+void PixelBuffer::CopyRect(int x, int y, const PixelBuffer& from, int fromX, int fromY, int w,
+                           int h, bool keyed, uint32_t keyLow, uint32_t keyHigh) {
+    if (w <= 0 || h <= 0) return;
+    size_t bytes = (size_t)(bpp / 8), rowBytes = bytes * (size_t)w;
     const uint8_t* s = from.At(fromX, fromY);
-    int bytes = bpp / 8;
-    if (!keyed) {
-        memmove(d, s, (size_t)bytes * (size_t)count);
+    size_t sPitch = (size_t)from.pitch;
+    // Within one buffer, a block that overlaps its source is copied from the source as it was.
+    std::vector<uint8_t> before;
+    if (&from == this && std::abs(x - fromX) < w && std::abs(y - fromY) < h) {
+        before.resize(rowBytes * (size_t)h);
+        for (int row = 0; row < h; ++row)
+            memcpy(&before[(size_t)row * rowBytes], s + (size_t)row * sPitch, rowBytes);
+        s = before.data();
+        sPitch = rowBytes;
+    }
+    uint8_t* d = At(x, y);
+    size_t dPitch = (size_t)pitch;
+    KeyRange key = keyed ? RangeOf(keyLow, keyHigh, bpp) : KeyRange{false, 0, 0};
+    if (!key.any) {
+        for (int row = 0; row < h; ++row)
+            memcpy(d + (size_t)row * dPitch, s + (size_t)row * sPitch, rowBytes);
         return;
     }
     switch (bytes) {
     case 1:
-        CopyKeyed<1>(d, s, count, low, high);
+        KeyedRows<uint8_t>(d, dPitch, s, sPitch, w, h, key);
         break;
     case 2:
-        CopyKeyedWords<uint16_t>(d, s, count, low, high);
+        KeyedRows<uint16_t>(d, dPitch, s, sPitch, w, h, key);
         break;
     case 3:
-        CopyKeyed<3>(d, s, count, low, high);
+        for (int row = 0; row < h; ++row)
+            KeyedRow24(d + (size_t)row * dPitch, s + (size_t)row * sPitch, w, key.low, key.span);
         break;
     default:
-        CopyKeyedWords<uint32_t>(d, s, count, low, high);
+        KeyedRows<uint32_t>(d, dPitch, s, sPitch, w, h, key);
         break;
     }
 }
 
 void PixelBuffer::Fill(uint32_t v) {
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) Write(x, y, v);
+    FillRect(0, 0, width, height, v);
 }
 
 // ---- control API ----
@@ -408,8 +489,9 @@ void Reset() {
     for (auto& fn : ResetHooks()) fn();
     State& s = S();
     s.journal.clear();
-    s.journaling = true;
+    journalOn.store(true, std::memory_order_release);
     s.faults.clear();
+    FaultsChanged();
     s.now = 0;
     s.scheduled.clear();
     // Forgotten, not freed (a program may still hold them), but kept reachable: a whole
@@ -428,7 +510,7 @@ std::vector<std::string> Journal() {
 }
 void SetJournaling(bool on) {
     std::lock_guard<HostMutex> g(Lock());
-    S().journaling = on;
+    journalOn.store(on, std::memory_order_release);
 }
 void ClearJournal() {
     std::lock_guard<HostMutex> g(Lock());
@@ -454,6 +536,7 @@ int JournalFind(const std::string& prefix, int from) {
 void FailCall(const std::string& call, long long result, int nth, bool persistent) {
     std::lock_guard<HostMutex> g(Lock());
     S().faults.push_back(Fault{call, result, nth < 1 ? 1 : nth, persistent});
+    FaultsChanged();
 }
 
 int FaultsPending() {
@@ -464,6 +547,7 @@ int FaultsPending() {
 void ClearFaults() {
     std::lock_guard<HostMutex> g(Lock());
     S().faults.clear();
+    FaultsChanged();
 }
 
 void SetTime(DWORD ms) {
@@ -505,9 +589,11 @@ Platform CurrentPlatform() {
     return S().platform;
 }
 
-void SetDesktop(int width, int height, int bitsPerPixel) {
+void SetDesktop(int width, int height, int bitsPerPixel, int planes) {
     std::lock_guard<HostMutex> g(Lock());
-    S().desktop = Desktop{width, height, bitsPerPixel};
+    if (planes < 1 || bitsPerPixel % planes != 0)
+        Fatal("SetDesktop: %d bits per pixel do not make %d planes", bitsPerPixel, planes);
+    S().desktop = Desktop{width, height, bitsPerPixel, planes};
 }
 
 } // namespace host

@@ -70,9 +70,21 @@ class HostMutex {
 // One lock for the stand-in's shared state; threads of the product may call in.
 HostMutex& Lock();
 
+// Read on every call without the lock, so that a call with no line to write and no fault to
+// fire pays one flag test: whether the journal is on, and how many faults are scheduled.
+// Written under the lock by the control API.
+extern std::atomic<bool> journalOn;
+extern std::atomic<int> faultsScheduled;
+
 // Whether calls are recorded (host::SetJournaling); callers may skip building costly
 // arguments when not.
-bool Journaling();
+inline bool Journaling() {
+    return journalOn.load(std::memory_order_acquire);
+}
+// Whether any fault is scheduled (FailCall); with none, Failing answers at once.
+inline bool FaultsScheduled() {
+    return faultsScheduled.load(std::memory_order_acquire) != 0;
+}
 // Appends one line to the journal, printf-style, e.g. "IDirectDraw::Flip(0x0, 0x1)". A line
 // made on a thread that CreateThread started begins with that thread's name ("thread#1: ").
 void Record(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -84,7 +96,10 @@ void SetCurrentThreadSerial(unsigned serial);
 
 // True when a fault scheduled for `call` (the journal name, e.g. "IDirectDraw::SetDisplayMode")
 // fires now; *result then holds the value to return.
-bool Failing(const char* call, long long* result);
+bool FailingScheduled(const char* call, long long* result);
+inline bool Failing(const char* call, long long* result) {
+    return FaultsScheduled() && FailingScheduled(call, result);
+}
 
 // Convenience: returns the scheduled fault's value as an HRESULT, or DD_OK-like 0 when none.
 inline bool FailingHr(const char* call, HRESULT* hr) {
@@ -129,6 +144,7 @@ enum class Kind {
     Module,
     Thread,
     WaveOut,
+    Monitor,
 };
 const char* KindName(Kind k);
 
@@ -170,16 +186,18 @@ struct PixelBuffer {
     void SetColor(int x, int y, COLORREF c) { Write(x, y, FromColor(c)); }
     void Fill(uint32_t value);
 
-    // Spans of one row, for the blits: `count` pixels from (x, y).
     uint8_t* At(int x, int y) { return &bits[(size_t)y * pitch + (size_t)x * (bpp / 8)]; }
     const uint8_t* At(int x, int y) const {
         return &bits[(size_t)y * pitch + (size_t)x * (bpp / 8)];
     }
-    void FillSpan(int x, int y, int count, uint32_t value);
-    // Copies a span of `from` (same depth) here, leaving out values in [keyLow, keyHigh]
-    // when keyed.
-    void CopySpan(int x, int y, const PixelBuffer& from, int fromX, int fromY, int count,
-                  bool keyed, uint32_t keyLow, uint32_t keyHigh);
+    // The blits' work, a row at a time. [x0, x1) x [y0, y1) takes the native value (masked
+    // to bpp); an empty rectangle changes nothing.
+    void FillRect(int x0, int y0, int x1, int y1, uint32_t value);
+    // Copies the width x height block of `from` (same depth) at (fromX, fromY) to (x, y),
+    // leaving out source values in [keyLow, keyHigh] when keyed. `from` may be this buffer:
+    // the block is read as it was before the copy.
+    void CopyRect(int x, int y, const PixelBuffer& from, int fromX, int fromY, int width,
+                  int height, bool keyed, uint32_t keyLow, uint32_t keyHigh);
 };
 
 // A device context. Which module makes it says what it draws on: a window's paint DC (no
@@ -202,6 +220,7 @@ struct Desktop {
     int width = 1024;
     int height = 768;
     int bpp = 16;
+    int planes = 1; // GetDeviceCaps reports bpp / planes bits in each
 };
 const Desktop& GetDesktop();
 

@@ -4,6 +4,7 @@
 #include "platform/host/core.h"
 #include "platform/host/ddraw_model.h"
 #include "platform/host/hostctl.h"
+#include "platform/host/monitors_model.h"
 #include "platform/host/presenter.h"
 #include "platform/host/screen.h"
 #include "platform/host/user32_model.h"
@@ -108,6 +109,8 @@ bool SetModeOnly(const ScreenMode& target);
 void ChangeMode(const ScreenMode& target);
 struct DirectDrawObject;
 void FitFocusWindow(DirectDrawObject* o);
+void TopmostForTheLevel(DirectDrawObject* o);
+void NotTopmostAfterTheLevel(DirectDrawObject* o);
 
 // Where a clipper's window shows its client area on the screen; false once it is gone.
 bool WindowClientOnScreen(HWND hwnd, RECT* out) {
@@ -387,6 +390,7 @@ struct DirectDrawObject : Object, IDirectDraw {
     bool setMode = false;           // this object changed the display mode
     ScreenMode ownMode = {0, 0, 0}; // the mode it set
     HWND focus = nullptr;           // the window of its exclusive full-screen level
+    bool madeTopmost = false;       // the level made that window topmost (it was not)
     bool away = false;              // that window lost the foreground: the desktop is back
     std::vector<Surface*> made;     // live surfaces it made
     Surface* primary = nullptr;
@@ -537,10 +541,12 @@ struct DirectDrawObject : Object, IDirectDraw {
             }
             s.exclusive = this;
             focus = hwnd;
+            TopmostForTheLevel(this);
         } else if (s.exclusive == this) {
             if (setMode) ChangeMode(DesktopMode());
             setMode = false;
             s.exclusive = nullptr;
+            NotTopmostAfterTheLevel(this);
             focus = nullptr;
         }
         coop = flags;
@@ -641,7 +647,8 @@ void LoseAll() {
         if (!(entry.second->caps & DDSCAPS_SYSTEMMEMORY)) entry.second->lost = true;
 }
 
-// The mode, without touching the surfaces; false when it was in force already.
+// The mode, without touching the surfaces or telling the windows; false when it was in force
+// already.
 bool SetModeOnly(const ScreenMode& target) {
     DisplayState& s = D();
     if (SameMode(target, CurrentScreenMode())) return false;
@@ -654,8 +661,28 @@ bool SetModeOnly(const ScreenMode& target) {
 }
 
 // A mode change takes the display memory of every surface away, as it does on real hardware.
+// The windows then hear of it, the other monitors having moved with the primary.
 void ChangeMode(const ScreenMode& target) {
-    if (SetModeOnly(target)) LoseAll();
+    if (!SetModeOnly(target)) return;
+    LoseAll();
+    DisplayChanged();
+}
+
+// The exclusive level puts a visible focus window in front of every other and keeps it there
+// (WS_EX_TOPMOST), on Windows and on Wine. Back at the normal level, Wine gives the window its
+// extended style back; Windows leaves it topmost, for the program to undo.
+void TopmostForTheLevel(DirectDrawObject* o) {
+    user32::Window* w = user32::Live(o->focus);
+    if (!w || !user32::Visible(w) || (w->exStyle & WS_EX_TOPMOST)) return;
+    user32::MakeTopmostInternal(w);
+    o->madeTopmost = true;
+}
+
+void NotTopmostAfterTheLevel(DirectDrawObject* o) {
+    user32::Window* w = user32::Live(o->focus);
+    if (w && o->madeTopmost && CurrentPlatform() == Platform::Wine)
+        w->exStyle &= ~(DWORD)WS_EX_TOPMOST;
+    o->madeTopmost = false;
 }
 
 void FitFocusWindow(DirectDrawObject* o) {
@@ -799,8 +826,7 @@ HRESULT Surface::Blt(LPRECT dest, LPDIRECTDRAWSURFACE srcIface, LPRECT srcRect, 
 
     if (flags & DDBLT_COLORFILL) {
         if (!fx || fx->dwSize != sizeof(DDBLTFX) || src) return DDERR_INVALIDPARAMS;
-        for (int y = y0; y < y1; ++y)
-            buf->FillSpan(x0, y, x1 - x0, fx->dwFillColor);
+        buf->FillRect(x0, y0, x1, y1, fx->dwFillColor);
         if (caps & DDSCAPS_PRIMARYSURFACE) Show(*buf, x0, y0, x1, y1);
         return DD_OK;
     }
@@ -856,14 +882,10 @@ HRESULT Surface::BltFast(DWORD x, DWORD y, LPDIRECTDRAWSURFACE srcIface, LPRECT 
     if ((long long)x + w > Width() || (long long)y + h > Height()) return DDERR_INVALIDRECT;
     if (src->buf->bpp != buf->bpp) return DDERR_INVALIDPIXELFORMAT;
 
+    // A copy within one surface reads the pixels as they were before it (CopyRect's rule).
     bool keyed = (trans & DDBLTFAST_SRCCOLORKEY) && src->hasSrcKey;
-    // A copy within one surface reads the pixels as they were before it.
-    std::unique_ptr<PixelBuffer> copy;
-    if (src == this) copy = std::make_unique<PixelBuffer>(*buf);
-    const PixelBuffer& from = copy ? *copy : *src->buf;
-    for (long long row = 0; row < h; ++row)
-        buf->CopySpan((int)x, (int)(y + row), from, sr.left, (int)(sr.top + row), (int)w, keyed,
-                      src->srcKey.dwColorSpaceLowValue, src->srcKey.dwColorSpaceHighValue);
+    buf->CopyRect((int)x, (int)y, *src->buf, sr.left, sr.top, (int)w, (int)h, keyed,
+                  src->srcKey.dwColorSpaceLowValue, src->srcKey.dwColorSpaceHighValue);
     return DD_OK;
 }
 
@@ -927,7 +949,7 @@ HRESULT Surface::GetDC(HDC* out) {
 
 HRESULT Surface::ReleaseDC(HDC hdc) {
     Guard g(host::Lock());
-    Record("IDirectDrawSurface::ReleaseDC(%s)", HandleName(hdc).c_str());
+    if (Journaling()) Record("IDirectDrawSurface::ReleaseDC(%s)", HandleName(hdc).c_str());
     if (Orphan("IDirectDrawSurface::ReleaseDC")) return DDERR_SURFACELOST;
     HRESULT hr;
     if (FailingHr("IDirectDrawSurface::ReleaseDC", &hr)) return hr;
@@ -994,8 +1016,9 @@ HRESULT Surface::Restore() {
 
 HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD flags, HANDLE event) {
     Guard g(host::Lock());
-    Record("IDirectDrawSurface::Lock(%s, %#x, %s)", RectText(rect).c_str(), flags,
-           event ? Hex(event).c_str() : "0");
+    if (Journaling())
+        Record("IDirectDrawSurface::Lock(%s, %#x, %s)", RectText(rect).c_str(), flags,
+               event ? Hex(event).c_str() : "0");
     if (Orphan("IDirectDrawSurface::Lock")) return DDERR_SURFACELOST;
     HRESULT hr;
     if (FailingHr("IDirectDrawSurface::Lock", &hr)) return hr;
@@ -1202,6 +1225,11 @@ int ScreenDepth() {
     return CurrentScreenMode().bpp;
 }
 
+int ScreenPlanes() {
+    Guard g(host::Lock());
+    return D().modeChanged ? 1 : GetDesktop().planes; // DirectDraw's modes are packed pixels
+}
+
 std::shared_ptr<PixelBuffer> ScreenMemory() {
     Guard g(host::Lock());
     DisplayState& s = D();
@@ -1353,6 +1381,7 @@ void ExclusiveFocusActivation(Window* w, bool active) {
         bool changed = o->setMode && SetModeOnly(DesktopMode());
         if (changed && wine) FitFocusWindow(o);
         LoseAll();
+        if (changed) DisplayChanged();
         if (Alive(w)) MinimizeInternal(w);
         return;
     }

@@ -90,15 +90,18 @@ int WINAPI GetDeviceCaps(HDC dc, int index) {
     Dc* d = FindDc(dc);
     if (!d) return 0;
     int bpp;
-    if (d->type == Dc::Type::Screen || d->type == Dc::Type::Window)
+    int planes = 1;
+    if (d->type == Dc::Type::Screen || d->type == Dc::Type::Window) {
         bpp = ScreenDepth();
-    else
+        planes = ScreenPlanes();
+    } else {
         bpp = Pixels(*d, "GetDeviceCaps").bpp;
+    }
     switch (index) {
-    case BITSPIXEL:
-        return bpp;
+    case BITSPIXEL: // bits in each plane
+        return bpp / planes;
     case PLANES:
-        return 1;
+        return planes;
     default:
         Fatal("GetDeviceCaps index %d is not modelled", index);
     }
@@ -157,7 +160,7 @@ int WINAPI SetROP2(HDC dc, int mode) {
 
 COLORREF WINAPI SetPixel(HDC dc, int x, int y, COLORREF color) {
     Guard g(Lock());
-    Record("SetPixel(%s, %d, %d, %#x)", HandleName(dc).c_str(), x, y, color);
+    if (Journaling()) Record("SetPixel(%s, %d, %d, %#x)", HandleName(dc).c_str(), x, y, color);
     long long r;
     if (Failing("SetPixel", &r)) return CLR_INVALID;
     Dc* d = FindDc(dc);
@@ -170,7 +173,7 @@ COLORREF WINAPI SetPixel(HDC dc, int x, int y, COLORREF color) {
 
 COLORREF WINAPI GetPixel(HDC dc, int x, int y) {
     Guard g(Lock());
-    Record("GetPixel(%s, %d, %d)", HandleName(dc).c_str(), x, y);
+    if (Journaling()) Record("GetPixel(%s, %d, %d)", HandleName(dc).c_str(), x, y);
     long long r;
     if (Failing("GetPixel", &r)) return CLR_INVALID;
     Dc* d = FindDc(dc);

@@ -94,20 +94,49 @@ HINSTANCE Instance(); // the module handle given to WinMain
 const std::vector<std::string>& DebugOutput(); // every OutputDebugStringA text, bytes as given
 // Each OutputDebugStringA text is also handed to `handler` as it is made (empty: no more).
 void SetDebugOutputHandler(std::function<void(const std::string&)> handler);
+// A box as the program asked for it and as the user reads it.
 struct MessageBoxRecord {
     HWND owner;
+    // The texts as CP932 bytes: MessageBoxA's as given, MessageBoxW's converted back (a
+    // character CP932 lacks as '?'), so a test compares them with the program's texts whichever
+    // call showed them.
     std::string text;
     std::string caption;
     UINT type;
+    std::string function; // "MessageBoxA" or "MessageBoxW"
+    // What the box shows, in UTF-8: MessageBoxW's text, or MessageBoxA's bytes read in the
+    // system's ANSI code page (SetAnsiCodePage).
+    std::string shownText;
+    std::string shownCaption;
 };
 const std::vector<MessageBoxRecord>& MessageBoxes();
 // Called once per pass of an open message box's modal loop, after pending messages were
 // dispatched; returning true closes the box (the user pressed OK). Default: close at once.
 void SetMessageBoxHandler(std::function<bool(const MessageBoxRecord&, int pass)> handler);
 
+// --- texts and code pages ---
+// The system's ANSI code page, in which the ANSI calls read their texts: 932 (a Japanese
+// Windows, the default after Reset) or 1252 (an English or Western European one). It changes
+// only what a box shows (MessageBoxRecord::shownText), never the bytes recorded.
+// MultiByteToWideChar converts from code page 932 alone (the saver's texts), whatever this is:
+// - MultiByteToWideChar(932, flags, text, bytes, wide, units): `bytes` -1 converts the text and
+//   its terminating zero; MB_ERR_INVALID_CHARS makes invalid CP932 fail (0); without it invalid
+//   input is not modelled. `units` 0 asks for the size needed; a buffer too small gets what fits
+//   and 0. Journal: "MultiByteToWideChar(932, 0x8, \"text\", -1, wide, 256)" (the text
+//   as given); it can be made to fail under its name (0: a Windows without code page 932).
+// - MessageBoxW records its texts in UTF-8 (and as CP932, see MessageBoxRecord); journal
+//   "MessageBoxW(hwnd#1, L\"text\", L\"caption\", 0x1030)" in UTF-8; otherwise as MessageBoxA.
+void SetAnsiCodePage(UINT codePage);
+// CP932 bytes as UTF-8 (a text that does not convert is kept as it is).
+std::string Utf8FromCp932(const std::string& cp932);
+// UTF-8 as CP932 bytes; false when CP932 cannot hold the text.
+bool Cp932FromUtf8(const std::string& utf8, std::string* cp932);
+
 // --- windows and messages (user32) ---
-// Desktop the system metrics and the screen report.
-void SetDesktop(int width, int height, int bitsPerPixel);
+// Desktop the system metrics and the screen report. GetDeviceCaps of a screen or window DC
+// gives PLANES = planes and BITSPIXEL = bitsPerPixel / planes: a planar display's depth is
+// their product (bitsPerPixel must be a multiple of planes).
+void SetDesktop(int width, int height, int bitsPerPixel, int planes = 1);
 //
 // The window manager model (one GUI thread):
 // - CreateWindowExA sends WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE; with WS_VISIBLE then
@@ -137,9 +166,9 @@ void SetDesktop(int width, int height, int bitsPerPixel);
 // - Journal: every window procedure call "WndProc(hwnd#1, 0x0010, 0x0, 0x0)" and every
 //   "DefWindowProcA(...)"; handles in arguments appear by name ("hwnd#2"), the
 //   CREATESTRUCTA of WM_NCCREATE/WM_CREATE as "cs".
-// - MessageBoxA takes activation from its owner while it is open, when the owner is the active
-//   window (WM_NCACTIVATE(FALSE), WM_ACTIVATE(WA_INACTIVE); the application stays active), and
-//   activates the owner again as it closes. It runs a modal loop: pass 0, 1, ...: run due actions,
+// - MessageBoxA and MessageBoxW take activation from the owner while the box is open, when the
+//   owner is the active window (WM_NCACTIVATE(FALSE), WM_ACTIVATE(WA_INACTIVE); the application
+//   stays active), and activate the owner again as it closes. It runs a modal loop: pass 0, 1, ...: run due actions,
 //   dispatch every queued message (WM_QUIT ends the box and is posted again), ask the handler;
 //   while the handler keeps it open the next scheduled action runs. Returns IDOK.
 // - Icons: LoadIconA(Instance(), name) finds names added with AddIconResource ("TEST2" is
@@ -205,6 +234,43 @@ void SetForegroundLocked(bool locked);
 void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // An icon resource of the module, found by LoadIconA(Instance(), name).
 void AddIconResource(const std::string& name);
+// The window with the keyboard focus (null when none), without a journal line. The focus moves
+// with SetFocus; DefWindowProcA(WM_ACTIVATE) gives it to a window being activated that is not
+// minimised, as Windows documents; it goes when the application loses the activation, when a
+// message box opens over its owner, and when another window is activated and does not take it.
+// SetFocus and the focus change send WM_KILLFOCUS to the window losing it and WM_SETFOCUS to the
+// one getting it.
+HWND FocusWindow();
+//
+// Z-order and activation, as Windows documents them:
+// - Top-level windows are ordered front to back with those of WS_EX_TOPMOST (CreateWindowExA, or
+//   SetWindowPos with HWND_TOPMOST) in front of all others; FindWindowA and the pointer below take
+//   the front-most.
+// - An owned window (a top-level window created with another as its parent) is destroyed before
+//   its owner. When the owner is minimised, each visible owned window gets
+//   WM_SHOWWINDOW(FALSE, SW_PARENTCLOSING), and DefWindowProcA hides it; when the owner is
+//   restored, those get WM_SHOWWINDOW(TRUE, SW_PARENTOPENING) and DefWindowProcA shows them again,
+//   without activating them. A window shown or hidden by the program meanwhile is left as it is.
+// - A window of WS_EX_NOACTIVATE is not activated by a click, nor when the active window is
+//   hidden, minimised or destroyed, nor when the application comes back (SwitchBack).
+//
+// The mouse as the user moves and clicks it, at the cursor (see MoveCursor): the messages go
+// to the front-most visible window under it (this process's; the child under it, if any), in
+// that window's client coordinates, through the input queue. No WM_NCHITTEST or WM_SETCURSOR is
+// sent; wParam of a move is 0 (no button held).
+// - PointerTo: the cursor moves there (kept on the monitors), and the window under it gets
+//   WM_MOUSEMOVE.
+// - Click: one button (VK_LBUTTON, VK_RBUTTON, VK_MBUTTON, VK_XBUTTON1 or VK_XBUTTON2) goes down
+//   and up again quickly (as TapKey: only bit 0 of GetAsyncKeyState tells of it). When the window's
+//   top-level window is not the active one, the window first gets WM_MOUSEACTIVATE (wParam that
+//   top-level window, lParam HTCLIENT and the button-down message; DefWindowProcA asks a child's
+//   parent, else answers MA_ACTIVATE). Unless it answers MA_NOACTIVATE or MA_NOACTIVATEANDEAT, or
+//   the top-level window has WS_EX_NOACTIVATE, the application takes the foreground and that
+//   window is activated (WA_CLICKACTIVE). Then the button's down and up messages are queued
+//   (wParam: the button's MK_ flag while down; the X button in the high word), unless the answer
+//   was one of the two that eat the click. A click over another program's window is not modelled.
+void PointerTo(int x, int y);
+void Click(int button);
 
 // --- GDI and DirectDraw ---
 // DirectDrawEnumerateA offers these drivers in order; DirectDrawCreate with a null GUID makes
@@ -235,6 +301,33 @@ struct ScreenMode {
     int bpp;
 };
 ScreenMode CurrentScreenMode();
+
+// Monitors. The primary is at (0, 0) and shows the mode in force (the desktop's, SetDesktop, until
+// a program changes it). The others are given as they lie while the primary shows the desktop's
+// mode (set them after SetDesktop; none after Reset; they may not overlap). Setting them sends
+// WM_DISPLAYCHANGE to the program's windows, as plugging in, pulling out or moving a monitor does.
+// A change of the primary's mode moves each monitor right of it (its left edge at or past the
+// primary's right edge) along x by the change in width, and each one below it along y by the change
+// in height, so that they stay adjacent, as Windows and Wine move them (Wine moves a monitor at x
+// 1024 to x 640 when the primary goes from 1024 to 640 pixels); those left of or above it stay.
+// Each change of the mode in force (SetDisplayMode, its undoing, another program's, DirectDraw's as
+// the application loses and regains the foreground) then sends WM_DISPLAYCHANGE (wParam the depth,
+// lParam the primary's width and height) to every top-level window of the program.
+// - GetSystemMetrics: SM_CMONITORS; SM_XVIRTUALSCREEN, SM_YVIRTUALSCREEN, SM_CXVIRTUALSCREEN and
+//   SM_CYVIRTUALSCREEN give the rectangle around every monitor; SM_CXSCREEN and SM_CYSCREEN the
+//   primary's size.
+// - EnumDisplayMonitors(0, 0, proc, data) calls proc for each monitor, the primary first, with its
+//   handle ("hmonitor#1"), no DC and its rectangle; proc answering FALSE stops it, and it then
+//   returns FALSE. A DC or a clip rectangle is not modelled.
+// - GetMonitorInfoA with cbSize sizeof(MONITORINFO) gives rcMonitor, rcWork (no task bar: the same)
+//   and MONITORINFOF_PRIMARY for the primary; FALSE for another size or a handle that names no
+//   monitor (a handle of an earlier layout names none). MONITORINFOEXA is not modelled.
+// - The cursor stays on the monitors.
+// Journal: "EnumDisplayMonitors(0, 0)", "GetMonitorInfoA(hmonitor#2, 40)"; both can be made to
+// fail (FALSE, nothing written, no procedure called).
+void SetOtherMonitors(const std::vector<RECT>& monitors);
+// Every monitor's rectangle as it lies now, the primary first.
+std::vector<RECT> MonitorRects();
 
 // Pixels as native values (8-bit: palette index, 16-bit: 565, 24/32-bit: 0xRRGGBB) with the
 // colours they show.
@@ -277,6 +370,8 @@ std::string ExclusiveObject();
 // Platforms: where Windows (as documented) and Wine (as observed) differ, the stand-in answers
 // as the one chosen; Windows after Reset.
 // - Exclusive mode: as above.
+// - The exclusive full-screen level makes a visible focus window topmost (WS_EX_TOPMOST) on
+//   both; back at the normal level Wine takes that away again, Windows leaves it topmost.
 // - The exclusive level stays with the DirectDraw object that has it while that object lives,
 //   through any of its interfaces (the IDirect3D2 queried from it holds it): on Windows a
 //   second object asking for it gets DDERR_EXCLUSIVEMODEALREADYSET; Wine hands it on.
@@ -453,12 +548,28 @@ void RemoveBitmapResource(const std::string& name);
 void SetKey(int vk, bool down);
 // Down and up again before the next GetAsyncKeyState: only bit 0 tells of it.
 void TapKey(int vk);
-// Moves the cursor as the user would, in screen coordinates. Like Windows it stays on the
-// desktop and inside the ClipCursor rectangle (right and bottom edges excluded). It starts at
-// the centre of the default desktop.
+bool KeyIsDown(int vk);
+// The user at the keyboard: the key goes down or up (VK_LSHIFT..VK_RMENU move their generic
+// code with them, which stays down while the other side is; a generic code is the left key)
+// and the focus window, or else the active window, gets the message Windows posts
+// (PostInput): WM_SYSKEYDOWN/WM_SYSKEYUP for Alt and for keys while Alt is down, and for F10,
+// else WM_KEYDOWN/WM_KEYUP; wParam the generic code; lParam repeat count 1, bit 24 for the
+// right Control and Alt, bit 29 while Alt is down, bit 30 the previous state, bit 31 on the
+// release. While another program or none of ours is active only the key table changes.
+void PressKey(int vk, bool down);
+// The user at a mouse button (VK_LBUTTON, VK_RBUTTON, VK_MBUTTON, VK_XBUTTON1, VK_XBUTTON2)
+// with the cursor over `hwnd`: the button goes down or up and the window gets WM_xBUTTONDOWN
+// or WM_xBUTTONUP at the cursor in its client coordinates; wParam the MK_ flags of what is
+// down, and XBUTTON1 or XBUTTON2 in the high word for the X buttons.
+void PressButton(HWND hwnd, int vk, bool down);
+// Moves the cursor as the user would, in screen coordinates, without a message (PointerTo sends
+// one). Like Windows it stays on the monitors (the nearest point of the nearest one) and inside
+// the ClipCursor rectangle (right and bottom edges excluded). It starts at the centre of the
+// default desktop.
 void MoveCursor(int x, int y);
 POINT CursorPosition();
-// The ClipCursor rectangle in force (as clipped to the desktop); false while the cursor is free.
+// The ClipCursor rectangle in force (as clipped to the virtual screen); false while the cursor is
+// free.
 bool CursorClip(RECT* rect);
 // What joyGetNumDevs reports: the ids the joystick driver serves (default 16; 0: no driver).
 void SetJoystickDriver(UINT devices);

@@ -3,8 +3,10 @@
 // 16 joysticks behind the winmm calls.
 #include "platform/host/core.h"
 #include "platform/host/hostctl.h"
+#include "platform/host/monitors_model.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace host {
@@ -14,10 +16,12 @@ constexpr int kKeys = 256;
 constexpr UINT kJoysticks = 16;
 constexpr DWORD kCentre = 0x7FFF;
 
-struct Key {
-    bool down = false;
-    bool pressedSinceRead = false; // bit 0 of GetAsyncKeyState
-};
+// A key's state: down, and went down since the last GetAsyncKeyState of it (bit 0 of the
+// answer). Atomic, so that a poll with no line to journal and no fault to fire needs no lock;
+// changes are made under the lock, and the poll clears only the second bit.
+constexpr uint8_t kDown = 1;
+constexpr uint8_t kPressedSinceRead = 2;
+std::atomic<uint8_t> keys[kKeys];
 
 struct Joystick {
     bool plugged = false;
@@ -27,7 +31,6 @@ struct Joystick {
 };
 
 struct InputState {
-    Key keys[kKeys];
     POINT cursor = {0, 0};
     bool clipped = false;
     RECT clip = {0, 0, 0, 0};
@@ -40,23 +43,32 @@ InputState& I() {
     return *s;
 }
 
-// Where the cursor may be: the desktop, narrowed by the clip rectangle; right and bottom
-// edges excluded.
-RECT CursorBounds() {
-    const Desktop& d = GetDesktop();
-    RECT r = {0, 0, d.width, d.height};
-    if (I().clipped) r = I().clip;
-    return r;
-}
-
-POINT Confine(POINT p) {
-    RECT r = CursorBounds();
+// The point of `r` nearest to `p`, right and bottom edges excluded.
+POINT Into(POINT p, const RECT& r) {
     p.x = std::max<LONG>(r.left, std::min<LONG>(p.x, std::max<LONG>(r.left, r.right - 1)));
     p.y = std::max<LONG>(r.top, std::min<LONG>(p.y, std::max<LONG>(r.top, r.bottom - 1)));
     return p;
 }
 
+// Where the cursor may be: on a monitor (the nearest one), inside the clip rectangle.
+POINT Confine(POINT p) {
+    POINT best = p;
+    long long nearest = -1;
+    for (const RECT& r : MonitorRects()) {
+        POINT q = Into(p, r);
+        long long dx = q.x - p.x, dy = q.y - p.y;
+        long long d = dx * dx + dy * dy;
+        if (nearest < 0 || d < nearest) {
+            nearest = d;
+            best = q;
+        }
+    }
+    return I().clipped ? Into(best, I().clip) : best;
+}
+
 void ResetInput() {
+    for (std::atomic<uint8_t>& k : keys)
+        k.store(0, std::memory_order_release);
     InputState& s = I();
     s = InputState{};
     Desktop d; // the default desktop Reset restores
@@ -69,9 +81,18 @@ const bool registered = [] {
     return true;
 }();
 
-Key* KeyAt(int vk) {
+std::atomic<uint8_t>& KeyAt(int vk) {
     if (vk < 0 || vk >= kKeys) Fatal("virtual-key code %d outside 0..255", vk);
-    return &I().keys[vk];
+    return keys[vk];
+}
+
+// GetAsyncKeyState's answer from the key table; bit 0 is cleared as it is read.
+SHORT ReadKey(int vk) {
+    if (vk < 0 || vk >= kKeys) return 0;
+    std::atomic<uint8_t>& k = keys[vk];
+    uint8_t state = k.load(std::memory_order_acquire);
+    if (state & kPressedSinceRead) state = k.fetch_and((uint8_t)~kPressedSinceRead);
+    return (SHORT)(((state & kDown) ? 0x8000u : 0u) | ((state & kPressedSinceRead) ? 1u : 0u));
 }
 
 Joystick* JoystickAt(UINT id) {
@@ -100,16 +121,24 @@ DWORD CountBits(DWORD v) {
 
 void SetKey(int vk, bool down) {
     std::lock_guard<HostMutex> g(Lock());
-    Key* k = KeyAt(vk);
-    if (down && !k->down) k->pressedSinceRead = true;
-    k->down = down;
+    std::atomic<uint8_t>& k = KeyAt(vk);
+    uint8_t was = k.load(std::memory_order_acquire), now;
+    do {
+        now = down ? (uint8_t)(was | kDown | ((was & kDown) ? 0 : kPressedSinceRead))
+                   : (uint8_t)(was & ~kDown);
+    } while (!k.compare_exchange_weak(was, now));
 }
 
 void TapKey(int vk) {
     std::lock_guard<HostMutex> g(Lock());
-    Key* k = KeyAt(vk);
-    if (k->down) Fatal("TapKey(%d): the key is held down", vk);
-    k->pressedSinceRead = true;
+    std::atomic<uint8_t>& k = KeyAt(vk);
+    if (k.load(std::memory_order_acquire) & kDown) Fatal("TapKey(%d): the key is held down", vk);
+    k.fetch_or(kPressedSinceRead);
+}
+
+bool KeyIsDown(int vk) {
+    std::lock_guard<HostMutex> g(Lock());
+    return (KeyAt(vk).load(std::memory_order_acquire) & kDown) != 0;
 }
 
 void MoveCursor(int x, int y) {
@@ -156,16 +185,15 @@ void SetJoystickButtons(UINT id, DWORD buttons) {
 
 using namespace host;
 
+// Called for every key every frame: with no line to journal and no fault to fire it is a read
+// of the key table and nothing more.
 SHORT WINAPI GetAsyncKeyState(int vk) {
+    if (!Journaling() && !FaultsScheduled()) return ReadKey(vk);
     std::lock_guard<HostMutex> g(Lock());
     Record("GetAsyncKeyState(%d)", vk);
     long long failed = 0;
     if (Failing("GetAsyncKeyState", &failed)) return (SHORT)failed;
-    if (vk < 0 || vk >= kKeys) return 0;
-    Key* k = KeyAt(vk);
-    unsigned r = (k->down ? 0x8000u : 0u) | (k->pressedSinceRead ? 1u : 0u);
-    k->pressedSinceRead = false;
-    return (SHORT)r;
+    return ReadKey(vk);
 }
 
 BOOL WINAPI GetCursorPos(LPPOINT point) {
@@ -192,10 +220,10 @@ BOOL WINAPI ClipCursor(const RECT* rect) {
         s.clipped = false;
         return TRUE;
     }
-    // The rectangle is kept as it lies on the desktop; the cursor moves inside at once.
-    const Desktop& d = GetDesktop();
-    RECT c = {std::max<LONG>(rect->left, 0), std::max<LONG>(rect->top, 0),
-              std::min<LONG>(rect->right, d.width), std::min<LONG>(rect->bottom, d.height)};
+    // The rectangle is kept as it lies on the virtual screen; the cursor moves inside at once.
+    RECT v = VirtualScreen();
+    RECT c = {std::max<LONG>(rect->left, v.left), std::max<LONG>(rect->top, v.top),
+              std::min<LONG>(rect->right, v.right), std::min<LONG>(rect->bottom, v.bottom)};
     s.clip = c;
     s.clipped = true;
     s.cursor = Confine(s.cursor);

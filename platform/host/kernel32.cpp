@@ -1,10 +1,12 @@
 // Kernel and C runtime pieces of the stand-in.
 #include "platform/host/core.h"
 #include "platform/host/clock.h"
+#include "platform/host/codepage.h"
 #include "platform/host/hostctl.h"
 #include "platform/host/threads_model.h"
 #include "platform/host/timer_model.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -104,6 +106,31 @@ void WINAPI OutputDebugStringA(LPCSTR text) {
     K().debug.emplace_back(text ? text : "");
     if (K().debugHandler) K().debugHandler(K().debug.back());
     Record("OutputDebugStringA(\"%s\")", text ? text : "");
+}
+
+int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int bytes, LPWSTR wide,
+                               int units) {
+    std::string source = !text ? "" : bytes < 0 ? std::string(text, strlen(text) + 1)
+                                                : std::string(text, (size_t)bytes);
+    Record("MultiByteToWideChar(%u, %#x, \"%s\", %d, %s, %d)", codePage, flags, source.c_str(),
+           bytes, wide ? "wide" : "0", units);
+    long long r;
+    if (Failing("MultiByteToWideChar", &r)) return (int)r;
+    if (codePage != 932) Fatal("MultiByteToWideChar: code page %u is not modelled", codePage);
+    if (flags & ~(DWORD)(MB_PRECOMPOSED | MB_ERR_INVALID_CHARS))
+        Fatal("MultiByteToWideChar: flags %#x are not modelled", flags);
+    // ERROR_INVALID_PARAMETER: no text, an empty one, a size without a buffer.
+    if (!text || bytes == 0 || units < 0 || (units > 0 && !wide)) return 0;
+    std::u16string converted;
+    if (!Utf16FromCp932(source, &converted)) {
+        if (flags & MB_ERR_INVALID_CHARS) return 0; // ERROR_NO_UNICODE_TRANSLATION
+        Fatal("MultiByteToWideChar: invalid CP932 without MB_ERR_INVALID_CHARS is not modelled");
+    }
+    int needed = (int)converted.size();
+    if (units == 0) return needed;
+    // What fits is written; a buffer too small still fails (ERROR_INSUFFICIENT_BUFFER).
+    std::copy(converted.begin(), converted.begin() + std::min(needed, units), wide);
+    return units < needed ? 0 : needed;
 }
 
 void WINAPI Sleep(DWORD ms) {

@@ -1,5 +1,5 @@
 // Kernel and C runtime pieces of the stand-in: debugger output, Sleep, module handle,
-// global memory, the argument vector and the Windows C runtime's rand.
+// global memory, code page conversion, the argument vector and the Windows C runtime's rand.
 #pragma once
 
 #include "platform/host/win32_types.h"
@@ -13,7 +13,12 @@
 #define WAIT_OBJECT_0 0
 #define WAIT_TIMEOUT 258
 
+#define MB_PRECOMPOSED 0x00000001
+#define MB_ERR_INVALID_CHARS 0x00000008
+
 void WINAPI OutputDebugStringA(LPCSTR text);
+int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int bytes, LPWSTR wide,
+                               int units);
 void WINAPI Sleep(DWORD ms);
 // The counter runs on the virtual clock, one count a microsecond.
 BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count);

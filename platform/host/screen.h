@@ -8,6 +8,8 @@ namespace host {
 
 // Bits per pixel of the display mode in force (the desktop's unless a program changed it).
 int ScreenDepth();
+// Colour planes of that mode: the desktop's (SetDesktop) while it is in force, else 1.
+int ScreenPlanes();
 
 // The pixels on screen now: the front buffer of an exclusive flip chain, the memory of a
 // changed display mode, or the desktop.

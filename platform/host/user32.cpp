@@ -1,4 +1,5 @@
 // Windows of the stand-in: classes, creation and destruction, activation, geometry, painting.
+#include "platform/host/monitors_model.h"
 #include "platform/host/user32_model.h"
 
 #include <algorithm>
@@ -77,12 +78,6 @@ std::vector<Window*> ChildrenOf(const Window* parent) {
     return out;
 }
 
-Window* TopLevelOf(Window* w) {
-    while (w->parent)
-        w = w->parent;
-    return w;
-}
-
 // Two 16-bit halves, as MAKELPARAM packs them.
 LPARAM PackLParam(LONG lo, LONG hi) {
     return (LPARAM)(DWORD)((DWORD)(WORD)(DWORD)lo | ((DWORD)(WORD)(DWORD)hi << 16));
@@ -133,6 +128,29 @@ void SendSizeAndMove(Window* w, const POINT& oldOrigin, const SIZE& oldSize) {
         Deliver(w, WM_SIZE, SIZE_RESTORED, PackLParam(s.cx, s.cy));
 }
 
+// An owner minimised or restored: its visible owned pop-ups are told to hide, those it hid so
+// to show again (DefWindowProcA does it).
+void ShowOwnedPopups(Window* owner, bool show) {
+    HWND h = H(owner);
+    std::vector<Window*> owned;
+    for (Window* w : U().windows)
+        if (w->owner == h && (w->style & WS_POPUP) && !w->destroying) owned.push_back(w);
+    for (Window* w : owned) {
+        if (!Alive(w)) continue;
+        if (show && w->hiddenByOwner)
+            Deliver(w, WM_SHOWWINDOW, TRUE, SW_PARENTOPENING);
+        else if (!show && (w->style & WS_VISIBLE))
+            Deliver(w, WM_SHOWWINDOW, FALSE, SW_PARENTCLOSING);
+    }
+}
+
+// Whether the window `focus` is `w` or lies inside it.
+bool Within(const Window* focus, const Window* w) {
+    for (const Window* p = focus; p; p = p->parent)
+        if (p == w) return true;
+    return false;
+}
+
 void SendDestroy(Window* w) {
     w->destroying = true;
     Deliver(w, WM_DESTROY, 0, 0);
@@ -162,6 +180,18 @@ void FreeWindow(Window* w) {
 
 Window* Live(HWND hwnd) {
     return FindAs<Window>(hwnd, Kind::Window);
+}
+
+Window* TopLevelOf(Window* w) {
+    while (w->parent)
+        w = w->parent;
+    return w;
+}
+
+bool InFront(const Window* a, const Window* b) {
+    bool aTop = (a->exStyle & WS_EX_TOPMOST) != 0, bTop = (b->exStyle & WS_EX_TOPMOST) != 0;
+    if (aTop != bTop) return aTop;
+    return a->zorder > b->zorder;
 }
 bool Alive(const Window* w) {
     return w && Live(H(w)) == w;
@@ -258,6 +288,8 @@ void Activate(Window* w, WORD how) {
     LPARAM prevArg = HandleArg(prev);
     Deliver(w, WM_NCACTIVATE, TRUE, prevArg);
     if (Alive(w)) Deliver(w, WM_ACTIVATE, MAKEWPARAM(how, w->minimized ? 1 : 0), prevArg);
+    // The focus is in the active window or nowhere: one that did not take it leaves none.
+    if (Alive(w) && u.active == w && u.focus && !Within(Live(u.focus), w)) MoveFocus(nullptr);
 }
 
 void DeactivateApp() {
@@ -276,13 +308,26 @@ void DeactivateApp() {
             if (Alive(t)) Deliver(t, WM_ACTIVATEAPP, FALSE, 0);
         }
     }
+    MoveFocus(nullptr);
+}
+
+void MoveFocus(Window* w) {
+    State& u = U();
+    HWND prev = u.focus;
+    HWND next = w ? H(w) : nullptr;
+    if (prev == next) return;
+    u.focus = next;
+    if (Window* old = Live(prev)) Deliver(old, WM_KILLFOCUS, (WPARAM)next, 0);
+    if (w && Alive(w) && u.focus == next)
+        Deliver(w, WM_SETFOCUS, (WPARAM)(Live(prev) ? prev : nullptr), 0);
 }
 
 void ActivateOther(Window* leaving) {
     Window* best = nullptr;
     for (Window* t : TopLevels()) {
-        if (t == leaving || t->destroying || !Visible(t)) continue;
-        if (!best || t->zorder > best->zorder) best = t;
+        if (t == leaving || t->destroying || !Visible(t) || (t->exStyle & WS_EX_NOACTIVATE))
+            continue;
+        if (!best || InFront(t, best)) best = t;
     }
     if (best)
         Activate(best, WA_ACTIVE);
@@ -293,6 +338,8 @@ void ActivateOther(Window* leaving) {
 void MinimizeInternal(Window* w) {
     if (w->minimized) return;
     if (w->parent) Fatal("ShowWindow: minimised child windows are not modelled");
+    ShowOwnedPopups(w, false);
+    if (!Alive(w) || w->minimized) return;
     w->restoreRect = w->rect;
     w->minimized = true;
     w->style |= WS_MINIMIZE | WS_VISIBLE;
@@ -319,6 +366,7 @@ void RestoreInternal(Window* w, WORD how) {
     if (!Alive(w)) return;
     SIZE s = ClientSize(w);
     Deliver(w, WM_SIZE, SIZE_RESTORED, PackLParam(s.cx, s.cy));
+    if (Alive(w) && !w->minimized) ShowOwnedPopups(w, true);
 }
 
 void PlaceInternal(Window* w, const RECT& rect) {
@@ -329,9 +377,15 @@ void PlaceInternal(Window* w, const RECT& rect) {
     SendSizeAndMove(w, oldOrigin, oldSize);
 }
 
+void MakeTopmostInternal(Window* w) {
+    w->exStyle |= WS_EX_TOPMOST;
+    w->zorder = ++U().zcounter;
+}
+
 void ShowInternal(Window* w, int cmd) {
     switch (cmd) {
     case SW_HIDE:
+        w->hiddenByOwner = false; // hidden by the program now
         if (!(w->style & WS_VISIBLE)) return;
         Deliver(w, WM_SHOWWINDOW, FALSE, 0);
         if (!Alive(w)) return;
@@ -345,6 +399,7 @@ void ShowInternal(Window* w, int cmd) {
             RestoreInternal(w, WA_ACTIVE);
             return;
         }
+        w->hiddenByOwner = false;
         if (!(w->style & WS_VISIBLE)) {
             Deliver(w, WM_SHOWWINDOW, TRUE, 0);
             if (!Alive(w)) return;
@@ -454,9 +509,12 @@ void SwitchBack(bool click) {
     user32::State& u = user32::U();
     u.foreground = true;
     user32::Window* target = user32::Alive(u.lastActive) ? u.lastActive : nullptr;
-    if (!target || !user32::Visible(target)) {
+    if (target && !(target->style & WS_VISIBLE)) target = nullptr; // hidden: not activated
+    if (!target) {
         for (user32::Window* t : user32::TopLevels())
-            if (user32::Visible(t) && (!target || t->zorder > target->zorder)) target = t;
+            if (user32::Visible(t) && !(t->exStyle & WS_EX_NOACTIVATE) &&
+                (!target || user32::InFront(t, target)))
+                target = t;
     }
     if (target && !target->minimized)
         user32::Activate(target, click ? WA_CLICKACTIVE : WA_ACTIVE);
@@ -488,6 +546,10 @@ HWND AddOtherProcessWindow(const OtherWindow& spec) {
     u.windows.push_back(w);
     if (spec.foreground) user32::PutInFront(w);
     return user32::H(w);
+}
+
+HWND FocusWindow() {
+    return user32::U().focus;
 }
 
 HWND ForegroundWindow() {
@@ -654,7 +716,7 @@ HWND WINAPI FindWindowA(LPCSTR className, LPCSTR title) {
         if (w->parent) continue;
         if (className && !SameName(w->className, className)) continue;
         if (title && !SameName(w->title, title)) continue;
-        if (!best || w->zorder > best->zorder) best = w;
+        if (!best || InFront(w, best)) best = w;
     }
     return best ? H(best) : nullptr;
 }
@@ -705,14 +767,10 @@ HWND WINAPI GetActiveWindow() {
 
 HWND WINAPI SetFocus(HWND hwnd) {
     Record("SetFocus(%s)", HandleName(hwnd).c_str());
-    State& u = U();
-    HWND prev = u.focus;
+    HWND prev = U().focus;
     Window* w = Live(hwnd);
     if (hwnd && !w) return nullptr;
-    if (prev == hwnd) return prev;
-    u.focus = hwnd;
-    if (Window* old = Live(prev)) Deliver(old, WM_KILLFOCUS, (WPARAM)hwnd, 0);
-    if (w && Alive(w)) Deliver(w, WM_SETFOCUS, (WPARAM)(Live(prev) ? prev : nullptr), 0);
+    MoveFocus(w);
     return prev;
 }
 
@@ -855,6 +913,8 @@ BOOL WINAPI ClientToScreen(HWND hwnd, LPPOINT point) {
 BOOL WINAPI ScreenToClient(HWND hwnd, LPPOINT point) {
     Record("ScreenToClient(%s, %d, %d)", HandleName(hwnd).c_str(), point ? point->x : 0,
            point ? point->y : 0);
+    long long r = 0;
+    if (Failing("ScreenToClient", &r)) return (BOOL)r;
     Window* w = Live(hwnd);
     if (!w || !point) return FALSE;
     POINT o = ClientOrigin(w);
@@ -903,8 +963,7 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int 
 
     if (!(flags & SWP_NOZORDER) && !w->parent) {
         if (insertAfter == HWND_TOPMOST) {
-            w->exStyle |= WS_EX_TOPMOST;
-            w->zorder = ++u.zcounter;
+            MakeTopmostInternal(w);
         } else if (insertAfter == HWND_NOTOPMOST) {
             w->exStyle &= ~(DWORD)WS_EX_TOPMOST;
         } else if (insertAfter == HWND_BOTTOM) {
@@ -917,6 +976,7 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int 
             w->zorder = after->zorder ? after->zorder - 1 : 0;
         }
     }
+    if (flags & (SWP_HIDEWINDOW | SWP_SHOWWINDOW)) w->hiddenByOwner = false;
     if (flags & SWP_HIDEWINDOW) {
         w->style &= ~(DWORD)WS_VISIBLE; // no WM_SHOWWINDOW from SetWindowPos
         if (u.active == w) ActivateOther(w);
@@ -987,8 +1047,11 @@ int WINAPI GetSystemMetrics(int index) {
         return CurrentScreenMode().width;
     case SM_CYSCREEN:
         return CurrentScreenMode().height;
-    default:
+    default: {
+        int value = 0;
+        if (MonitorMetric(index, &value)) return value;
         Fatal("GetSystemMetrics: index %d is not modelled", index);
+    }
     }
 }
 

@@ -1,5 +1,6 @@
 // Messages of the stand-in: the thread's queue, sending and dispatching, the default window
-// procedure, and the modal loop of MessageBoxA.
+// procedure, and the modal loop of MessageBoxA and MessageBoxW.
+#include "platform/host/codepage.h"
 #include "platform/host/events.h"
 #include "platform/host/user32_model.h"
 
@@ -268,6 +269,27 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case WM_NCACTIVATE:
         return TRUE;
+    case WM_ACTIVATE: // activated and not minimised: the keyboard focus comes to it
+        if (LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0 && U().active == w) MoveFocus(w);
+        return 0;
+    case WM_MOUSEACTIVATE: // a child asks its parent first
+        if (w->parent) {
+            LRESULT answer = Deliver(w->parent, WM_MOUSEACTIVATE, wParam, lParam);
+            if (answer) return answer;
+        }
+        return MA_ACTIVATE;
+    case WM_SHOWWINDOW: // an owned pop-up follows its owner's minimise and restore
+        if (!(w->style & WS_POPUP) || !w->owner) return 0;
+        if (lParam == SW_PARENTCLOSING && !wParam && (w->style & WS_VISIBLE)) {
+            w->style &= ~(DWORD)WS_VISIBLE;
+            w->hiddenByOwner = true;
+            if (U().active == w) ActivateOther(w);
+        } else if (lParam == SW_PARENTOPENING && wParam && w->hiddenByOwner) {
+            w->hiddenByOwner = false;
+            w->style |= WS_VISIBLE;
+            w->needsPaint = w->needsErase = true;
+        }
+        return 0;
     case WM_CLOSE:
         DestroyWindowInternal(w);
         return 0;
@@ -310,6 +332,7 @@ struct BoxActivation {
         U().active = nullptr;
         Deliver(owner, WM_NCACTIVATE, FALSE, 0);
         if (Alive(owner)) Deliver(owner, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, owner->minimized), 0);
+        MoveFocus(nullptr); // the box has it
     }
     ~BoxActivation() {
         State& u = U();
@@ -318,22 +341,18 @@ struct BoxActivation {
     }
 };
 
-} // namespace
-
-int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-    Record("MessageBoxA(%s, \"%s\", \"%s\", 0x%x)", HandleName(owner).c_str(), text ? text : "",
-           caption ? caption : "", type);
-    long long r;
-    if (Failing("MessageBoxA", &r)) return (int)r;
-    if (owner && !Live(owner)) return 0; // ERROR_INVALID_WINDOW_HANDLE: no box
+// The box's modal loop, for either function: the record is already made.
+int RunBox(const char* function, MessageBoxRecord record) {
     State& u = U();
-    u.boxes.push_back(MessageBoxRecord{owner, text ? text : "", caption ? caption : "Error", type});
+    if (record.owner && !Live(record.owner)) return 0; // ERROR_INVALID_WINDOW_HANDLE: no box
+    record.function = function;
+    u.boxes.push_back(std::move(record));
     size_t index = u.boxes.size() - 1;
-    BoxActivation activation(Live(owner));
+    BoxActivation activation(Live(u.boxes[index].owner));
     const int maxPasses = 10000;
     for (int pass = 0;; ++pass) {
         if (pass == maxPasses)
-            Fatal("MessageBoxA: the box is still open after %d passes", maxPasses);
+            Fatal("%s: the box is still open after %d passes", function, maxPasses);
         PollEvents();
         MSG msg;
         while (TakeMessage(&msg, nullptr, 0, 0, true)) {
@@ -346,9 +365,42 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
             TranslateInternal(&msg);
             DispatchInternal(&msg);
         }
-        MessageBoxRecord record = u.boxes[index]; // a nested box may move the vector
-        bool closed = u.boxHandler ? u.boxHandler(record, pass) : DefaultBoxHandler(record, pass);
+        MessageBoxRecord shown = u.boxes[index]; // a nested box may move the vector
+        bool closed = u.boxHandler ? u.boxHandler(shown, pass) : DefaultBoxHandler(shown, pass);
         if (closed) return IDOK;
         if (!AnythingQueued()) WaitForEvents(); // wait for what comes next, if anything
     }
+}
+
+std::string Utf8Of(LPCWSTR text) {
+    std::u16string units;
+    for (; text && *text; ++text)
+        units += *text;
+    return Utf8FromUtf16(units);
+}
+
+} // namespace
+
+int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    Record("MessageBoxA(%s, \"%s\", \"%s\", 0x%x)", HandleName(owner).c_str(), text ? text : "",
+           caption ? caption : "", type);
+    long long r;
+    if (Failing("MessageBoxA", &r)) return (int)r;
+    MessageBoxRecord box{owner, text ? text : "", caption ? caption : "Error", type, "", "", ""};
+    box.shownText = Utf8FromAnsi(box.text);
+    box.shownCaption = Utf8FromAnsi(box.caption);
+    return RunBox("MessageBoxA", std::move(box));
+}
+
+int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+    std::string shownText = Utf8Of(text);
+    std::string shownCaption = caption ? Utf8Of(caption) : "Error";
+    Record("MessageBoxW(%s, L\"%s\", L\"%s\", 0x%x)", HandleName(owner).c_str(), shownText.c_str(),
+           caption ? shownCaption.c_str() : "", type);
+    long long r;
+    if (Failing("MessageBoxW", &r)) return (int)r;
+    MessageBoxRecord box{owner, "", "", type, "", shownText, shownCaption};
+    box.text = Cp932FromUtf8Lossy(shownText);
+    box.caption = Cp932FromUtf8Lossy(shownCaption);
+    return RunBox("MessageBoxW", std::move(box));
 }

@@ -59,6 +59,7 @@ struct Window : Object {
     bool paintFailed = false; // a BeginPaint fault: Windows sends WM_PAINT again
     bool needsErase = false;
     bool destroying = false;
+    bool hiddenByOwner = false;    // an owned pop-up hidden as its owner was minimised
     unsigned long long zorder = 0; // top-level windows: higher is nearer the front
     DWORD process = 0;             // another process's window (AddOtherProcessWindow); 0: ours
     DWORD thread = 0;
@@ -113,6 +114,14 @@ POINT ClientOrigin(const Window* w); // screen coordinates
 SIZE ClientSize(const Window* w);
 POINT ClientOriginInParent(const Window* w); // what WM_MOVE reports
 
+Window* TopLevelOf(Window* w);
+// Whether `a` lies in front of `b` (both top-level): the topmost ones first, then the order
+// in which they came to the front.
+bool InFront(const Window* a, const Window* b);
+// The front-most visible window under a screen point, the child under it if any; null when
+// only the desktop is there.
+Window* WindowAt(POINT screen);
+
 // Window manager operations without journal lines, for use inside the model.
 bool DestroyWindowInternal(Window* w);
 void ShowInternal(Window* w, int cmd);
@@ -121,6 +130,8 @@ void DeactivateApp();
 void ActivateOther(Window* leaving);
 void MinimizeInternal(Window* w);
 void RestoreInternal(Window* w, WORD how);
+// The keyboard focus goes to `w` (null: to no window), with WM_KILLFOCUS and WM_SETFOCUS.
+void MoveFocus(Window* w);
 bool Visible(const Window* w); // the window and every ancestor
 void ValidateForPaint(Window* w, PAINTSTRUCT* ps, HDC dc);
 
@@ -131,6 +142,8 @@ void ExclusiveFocusActivation(Window* w, bool active);
 // Moves and sizes a top-level window (WM_MOVE and WM_SIZE when they change), as a display
 // mode change does to the focus window; a minimised window stays as it is.
 void PlaceInternal(Window* w, const RECT& rect);
+// In front of every window that is not topmost, and staying there (WS_EX_TOPMOST).
+void MakeTopmostInternal(Window* w);
 
 // Queue
 bool TakeMessage(MSG* out, HWND filter, UINT first, UINT last, bool remove);

@@ -5,6 +5,7 @@
 #include "platform/host/win32_types.h"
 #include "platform/host/kernel32.h"
 #include "platform/host/user32.h"
+#include "platform/host/monitors.h"
 #include "platform/host/gdi32.h"
 #include "platform/host/bitmaps.h"
 #include "platform/host/winmm.h"

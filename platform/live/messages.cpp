@@ -3,8 +3,6 @@
 
 #include "platform/host/hostctl.h"
 
-#include <iconv.h>
-
 namespace live {
 namespace {
 
@@ -16,25 +14,10 @@ std::string OneLine(std::string text) {
 
 } // namespace
 
-std::string Utf8FromCp932(const std::string& cp932) {
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == (iconv_t)-1) return cp932;
-    std::string out(cp932.size() * 3 + 4, '\0');
-    char* in = const_cast<char*>(cp932.data());
-    size_t inLeft = cp932.size();
-    char* o = &out[0];
-    size_t outLeft = out.size();
-    size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
-    iconv_close(cd);
-    if (r == (size_t)-1) return cp932;
-    out.resize(out.size() - outLeft);
-    return out;
-}
-
 void ReportMessageBoxes(FILE* out) {
     host::SetMessageBoxHandler([out](const host::MessageBoxRecord& box, int) {
-        fprintf(out, "hanerukao: %s: %s\n", Utf8FromCp932(box.caption).c_str(),
-                OneLine(Utf8FromCp932(box.text)).c_str());
+        fprintf(out, "hanerukao: %s: %s\n", box.shownCaption.c_str(),
+                OneLine(box.shownText).c_str()); // as the box reads, in UTF-8
         fflush(out);
         return true; // OK
     });
@@ -42,7 +25,7 @@ void ReportMessageBoxes(FILE* out) {
 
 void ReportDebugLines(FILE* out) {
     host::SetDebugOutputHandler([out](const std::string& line) {
-        fprintf(out, "hanerukao: debug: %s\n", OneLine(Utf8FromCp932(line)).c_str());
+        fprintf(out, "hanerukao: debug: %s\n", OneLine(host::Utf8FromCp932(line)).c_str());
         fflush(out);
     });
 }

@@ -13,7 +13,4 @@ void ReportMessageBoxes(FILE* out);
 // From now on the debugger's lines are written to `out` ("hanerukao: debug: TEXT").
 void ReportDebugLines(FILE* out);
 
-// CP932 bytes as UTF-8 (a text that does not convert is kept as it is).
-std::string Utf8FromCp932(const std::string& cp932);
-
 } // namespace live

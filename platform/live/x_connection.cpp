@@ -8,6 +8,9 @@ namespace live {
 namespace {
 
 XTarget watched;
+// Someone else's window's colormap is its owner's too: a daemon that ends frees it with its
+// windows, before its hacks free the colours they took from it.
+Colormap watchedColormap = None;
 bool verboseErrors = false;
 std::atomic<bool> lost{false};
 std::atomic<bool> gone{false};
@@ -26,6 +29,8 @@ int OnError(Display* display, XErrorEvent* e) {
         gone = true;
         return 0;
     }
+    if (e->error_code == BadColor && watchedColormap != None && e->resourceid == watchedColormap)
+        return 0;
     if (verboseErrors) {
         char text[128] = "";
         XGetErrorText(display, e->error_code, text, sizeof text);
@@ -52,6 +57,10 @@ void WatchConnection(const XTarget& target, bool verbose) {
     XSetErrorHandler(OnError);
     XSetIOErrorHandler(OnIOError);
     XSetIOErrorExitHandler(target.display, OnIOErrorExit, nullptr);
+    watchedColormap = None;
+    XWindowAttributes a;
+    if (target.foreign && XGetWindowAttributes(target.display, target.window, &a))
+        watchedColormap = a.colormap;
 }
 
 bool ConnectionLost() {

@@ -13,9 +13,10 @@ struct XTarget {
     bool foreign = false; // someone else's (-root, -window-id): only watched, never changed
 };
 
-// Installs the error handlers: protocol errors about the target window mark it gone; others are
-// reported (with -verbose) and survived. A lost connection marks the connection lost and,
-// where Xlib allows it, returns instead of exiting.
+// Installs the error handlers: protocol errors about the target window mark it gone; those
+// about the colormap of someone else's target, which its owner may free first, are survived
+// quietly; others are reported (with -verbose) and survived. A lost connection marks the
+// connection lost and, where Xlib allows it, returns instead of exiting.
 void WatchConnection(const XTarget& target, bool verbose);
 
 // True once the connection is lost: no X call may be made any more.

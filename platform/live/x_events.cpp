@@ -177,6 +177,7 @@ void XEventSource::Key(XKeyEvent& e, bool down) {
 void XEventSource::Button(XButtonEvent& e, bool down) {
     int vk = 0;
     UINT msg = 0;
+    WPARAM which = 0; // the X button, in wParam's high word
     switch (e.button) {
     case Button1:
         vk = 0x01;
@@ -190,11 +191,15 @@ void XEventSource::Button(XButtonEvent& e, bool down) {
         vk = 0x02;
         msg = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
         break;
-    case 8:
-        vk = 0x05;
-        break; // the side buttons
+    case 8: // the side buttons
+        vk = VK_XBUTTON1;
+        msg = down ? WM_XBUTTONDOWN : WM_XBUTTONUP;
+        which = XBUTTON1;
+        break;
     case 9:
-        vk = 0x06;
+        vk = VK_XBUTTON2;
+        msg = down ? WM_XBUTTONDOWN : WM_XBUTTONUP;
+        which = XBUTTON2;
         break;
     default:
         return; // the wheel turns no key
@@ -205,12 +210,12 @@ void XEventSource::Button(XButtonEvent& e, bool down) {
     FlushMotion();
     host::SetKey(vk, down);
     HWND w = InputWindow();
-    if (!w || !msg) return;
+    if (!w) return;
     int x = 0, y = 0;
     presenter_->ToScreen(e.x, e.y, &x, &y);
     POINT p = {x, y};
     ScreenToClient(w, &p);
-    host::PostInput(w, msg, 0, MAKELPARAM(p.x, p.y));
+    host::PostInput(w, msg, MAKEWPARAM(0, which), MAKELPARAM(p.x, p.y));
 }
 
 } // namespace live

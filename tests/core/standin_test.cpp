@@ -51,6 +51,26 @@ TEST_F(StandInCore, JournalingOffRecordsNothingUntilReset) {
     EXPECT_EQ(host::Journal(), (std::vector<std::string>{"Sleep(4)"}));
 }
 
+TEST_F(StandInCore, FaultsFireWithTheJournalOffAsWithItOn) {
+    for (bool journal : {true, false}) {
+        host::Reset();
+        host::SetJournaling(journal);
+        host::FailCall("GetCursorPos", FALSE, 2);
+        host::FailCall("ClipCursor", FALSE, 1, true);
+        POINT p;
+        EXPECT_TRUE(GetCursorPos(&p));
+        EXPECT_FALSE(GetCursorPos(&p)) << "the second call";
+        EXPECT_TRUE(GetCursorPos(&p));
+        EXPECT_FALSE(ClipCursor(nullptr));
+        EXPECT_FALSE(ClipCursor(nullptr)) << "persistent";
+        EXPECT_EQ(host::FaultsPending(), 1);
+        host::ClearFaults();
+        EXPECT_EQ(host::FaultsPending(), 0);
+        EXPECT_TRUE(ClipCursor(nullptr));
+        EXPECT_EQ(host::Journal().size(), journal ? 6u : 0u);
+    }
+}
+
 TEST_F(StandInCore, RandFollowsTheWindowsRuntimeSequence) {
     // Seed 1, x = x * 214013 + 2531011, result bits 16..30.
     EXPECT_EQ(rand(), 41);

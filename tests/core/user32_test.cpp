@@ -46,6 +46,7 @@ class StandInWindows : public HostTest {
 TEST_F(StandInWindows, VisibleTopLevelWindowIsCreatedSizedShownAndActivated) {
     HWND w = Create(WS_POPUP | WS_VISIBLE, 10, 20, 200, 100);
     ASSERT_NE(w, nullptr);
+    // The focus last: DefWindowProcA gives it as the window is activated.
     EXPECT_EQ(Delivered(), (std::vector<std::string>{
                                Msg(w, WM_NCCREATE, "0x0", "cs"),
                                Msg(w, WM_CREATE, "0x0", "cs"),
@@ -55,8 +56,10 @@ TEST_F(StandInWindows, VisibleTopLevelWindowIsCreatedSizedShownAndActivated) {
                                Msg(w, WM_ACTIVATEAPP, "0x1", "0x0"),
                                Msg(w, WM_NCACTIVATE, "0x1", "0x0"),
                                Msg(w, WM_ACTIVATE, "0x1", "0x0"),
+                               Msg(w, WM_SETFOCUS, "0x0", "0x0"),
                            }));
     EXPECT_EQ(GetActiveWindow(), w);
+    EXPECT_EQ(host::FocusWindow(), w);
     char title[16];
     EXPECT_EQ(GetWindowTextA(w, title, sizeof title), 5);
     EXPECT_STREQ(title, "title");
@@ -84,7 +87,10 @@ TEST_F(StandInWindows, SecondWindowTakesActivationWithoutAnotherActivateApp) {
                         Msg(a, WM_ACTIVATE, "0x0", host::Name(b)),
                         Msg(b, WM_NCACTIVATE, "0x1", host::Name(a)),
                         Msg(b, WM_ACTIVATE, "0x1", host::Name(a)),
+                        Msg(a, WM_KILLFOCUS, host::Name(b), "0x0"),
+                        Msg(b, WM_SETFOCUS, host::Name(a), "0x0"),
                     }));
+    EXPECT_EQ(host::FocusWindow(), b);
 }
 
 TEST_F(StandInWindows, ChildWindowsNeedALiveParentAndAreNotActivated) {
@@ -127,9 +133,9 @@ TEST_F(StandInWindows, DestroyWindowDeactivatesThenDestroysParentBeforeChildren)
     // Names of the handles while they are alive.
     std::vector<std::string> expected = {
         Msg(parent, WM_NCACTIVATE, "0x0", "0x0"),  Msg(parent, WM_ACTIVATE, "0x0", "0x0"),
-        Msg(parent, WM_ACTIVATEAPP, "0x0", "0x0"), Msg(parent, WM_DESTROY, "0x0", "0x0"),
-        Msg(child, WM_DESTROY, "0x0", "0x0"),      Msg(child, WM_NCDESTROY, "0x0", "0x0"),
-        Msg(parent, WM_NCDESTROY, "0x0", "0x0"),
+        Msg(parent, WM_ACTIVATEAPP, "0x0", "0x0"), Msg(parent, WM_KILLFOCUS, "0x0", "0x0"),
+        Msg(parent, WM_DESTROY, "0x0", "0x0"),     Msg(child, WM_DESTROY, "0x0", "0x0"),
+        Msg(child, WM_NCDESTROY, "0x0", "0x0"),    Msg(parent, WM_NCDESTROY, "0x0", "0x0"),
     };
 
     EXPECT_TRUE(DestroyWindow(parent));
@@ -347,16 +353,16 @@ TEST_F(StandInWindows, UserSwitchesAwayAndBackAndMinimisesAndRestores) {
         {"switch away",
          [] { host::SwitchAway(); },
          {Msg(w, WM_NCACTIVATE, "0x0", "0x0"), Msg(w, WM_ACTIVATE, "0x0", "0x0"),
-          Msg(w, WM_ACTIVATEAPP, "0x0", "0x0")}},
+          Msg(w, WM_ACTIVATEAPP, "0x0", "0x0"), Msg(w, WM_KILLFOCUS, "0x0", "0x0")}},
         {"click back",
          [] { host::SwitchBack(true); },
          {Msg(w, WM_ACTIVATEAPP, "0x1", "0x0"), Msg(w, WM_NCACTIVATE, "0x1", "0x0"),
-          Msg(w, WM_ACTIVATE, "0x2", "0x0")}},
+          Msg(w, WM_ACTIVATE, "0x2", "0x0"), Msg(w, WM_SETFOCUS, "0x0", "0x0")}},
         {"minimise",
          [w] { host::Minimize(w); },
          {Msg(w, WM_MOVE, "0x0", Hex(0x83008300)), Msg(w, WM_SIZE, "0x1", "0x0"),
           Msg(w, WM_NCACTIVATE, "0x0", "0x0"), Msg(w, WM_ACTIVATE, "0x10000", "0x0"),
-          Msg(w, WM_ACTIVATEAPP, "0x0", "0x0")}},
+          Msg(w, WM_ACTIVATEAPP, "0x0", "0x0"), Msg(w, WM_KILLFOCUS, "0x0", "0x0")}},
         {"restore",
          [w] { host::Restore(w); },
          {Msg(w, WM_ACTIVATEAPP, "0x1", "0x0"), Msg(w, WM_NCACTIVATE, "0x1", "0x0"),
@@ -438,14 +444,17 @@ TEST_F(StandInWindows, AMessageBoxTakesActivationFromItsOwnerAndGivesItBack) {
         std::vector<std::string> expected;
     };
     const Row rows[] = {
+        // The box takes the focus too, and the owner takes it back as it is activated.
         {host::Platform::Windows,
          {Msg(w, WM_NCACTIVATE, "0x0", "0x0"), Msg(w, WM_ACTIVATE, "0x0", "0x0"),
-          Msg(w, WM_NCACTIVATE, "0x1", "0x0"), Msg(w, WM_ACTIVATE, "0x1", "0x0")}},
+          Msg(w, WM_KILLFOCUS, "0x0", "0x0"), Msg(w, WM_NCACTIVATE, "0x1", "0x0"),
+          Msg(w, WM_ACTIVATE, "0x1", "0x0"), Msg(w, WM_SETFOCUS, "0x0", "0x0")}},
         // Wine asks the window to realise its palette as it is activated, at any depth.
         {host::Platform::Wine,
          {Msg(w, WM_NCACTIVATE, "0x0", "0x0"), Msg(w, WM_ACTIVATE, "0x0", "0x0"),
-          Msg(w, WM_QUERYNEWPALETTE, "0x0", "0x0"), Msg(w, WM_NCACTIVATE, "0x1", "0x0"),
-          Msg(w, WM_ACTIVATE, "0x1", "0x0")}},
+          Msg(w, WM_KILLFOCUS, "0x0", "0x0"), Msg(w, WM_QUERYNEWPALETTE, "0x0", "0x0"),
+          Msg(w, WM_NCACTIVATE, "0x1", "0x0"), Msg(w, WM_ACTIVATE, "0x1", "0x0"),
+          Msg(w, WM_SETFOCUS, "0x0", "0x0")}},
     };
     for (const Row& row : rows) {
         host::SetPlatform(row.platform);
@@ -520,6 +529,7 @@ TEST_F(StandInWindows, AWindowOfAnotherProcessIsFoundAndBroughtToTheFrontByTheRu
                                Msg(ours, WM_NCACTIVATE, "0x0", "0x0"),
                                Msg(ours, WM_ACTIVATE, "0x0", "0x0"),
                                Msg(ours, WM_ACTIVATEAPP, "0x0", "0x0"),
+                               Msg(ours, WM_KILLFOCUS, "0x0", "0x0"),
                            }));
     // Ours again, and then a restore of the other that a grant allows takes the front back.
     EXPECT_EQ(SetForegroundWindow(ours), TRUE);

@@ -36,8 +36,10 @@ TEST(DisplayObjectRecord, FieldsKeepTheirOrderAndStartAsConstructed) {
         EXPECT_EQ(v, 0);
 }
 
+// The desktop's depth is planes x bits per pixel: a planar display reports its bits per plane.
 struct DepthCase {
     int desktop;
+    int planes;
     int bpp;
 };
 
@@ -45,7 +47,7 @@ class DisplayModeByDepth : public DisplayTest, public ::testing::WithParamInterf
 
 TEST_P(DisplayModeByDepth, AFullScreenStartTakesTheDesktopDepthAt640x480) {
     const DepthCase c = GetParam();
-    host::SetDesktop(1024, 768, c.desktop);
+    host::SetDesktop(1024, 768, c.desktop, c.planes);
     g_DDraw.ChooseMode();
     EXPECT_EQ(g_DDraw.width, 640);
     EXPECT_EQ(g_DDraw.height, 480);
@@ -69,10 +71,14 @@ TEST_P(DisplayModeByDepth, AFullScreenStartTakesTheDesktopDepthAt640x480) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DisplayModeByDepth,
-                         ::testing::Values(DepthCase{8, 8}, DepthCase{16, 16}, DepthCase{24, 24},
-                                           DepthCase{32, 32}),
+                         ::testing::Values(DepthCase{8, 1, 8}, DepthCase{16, 1, 16},
+                                           DepthCase{24, 1, 24}, DepthCase{32, 1, 32},
+                                           DepthCase{16, 2, 16}, DepthCase{32, 4, 32}),
                          [](const ::testing::TestParamInfo<DepthCase>& info) {
-                             return std::to_string(info.param.desktop) + "bit";
+                             const DepthCase& c = info.param;
+                             return std::to_string(c.desktop) + "bit" +
+                                    (c.planes > 1 ? "In" + std::to_string(c.planes) + "Planes"
+                                                  : "");
                          });
 
 TEST_F(DisplayMode, FullScreenStartMakesAFlipChainAndPresentFlipsIt) {

@@ -597,6 +597,56 @@ TEST_F(StandInDDrawWindowed, ADisplayModeNeedsTheExclusiveLevelAndModeXMustBeAll
     dd->Release();
 }
 
+// The exclusive level puts a visible focus window on top to stay; Wine takes that back with
+// the level, Windows leaves it to the program. A hidden window is left as it is.
+TEST_F(StandInDDrawWindowed, TheExclusiveLevelMakesItsVisibleWindowTopmost) {
+    struct Case {
+        const char* name;
+        host::Platform platform;
+        DWORD style;
+        bool exclusive, normal; // topmost at each level
+    };
+    const Case cases[] = {
+        {"Windows", host::Platform::Windows, WS_POPUP | WS_VISIBLE, true, true},
+        {"Wine", host::Platform::Wine, WS_POPUP | WS_VISIBLE, true, false},
+        {"a hidden window", host::Platform::Windows, WS_POPUP, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host::Reset();
+        host::SetPlatform(c.platform);
+        HWND wnd = MakeWindow(c.style, 0, 0, 100, 100);
+        auto topmost = [wnd] { return (GetWindowLongA(wnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; };
+        IDirectDraw* dd = MakeExclusive(wnd);
+        EXPECT_EQ(topmost(), c.exclusive);
+        ASSERT_EQ(dd->SetCooperativeLevel(wnd, DDSCL_NORMAL), DD_OK);
+        EXPECT_EQ(topmost(), c.normal);
+        dd->Release();
+        DestroyWindow(wnd);
+    }
+}
+
+// A planar desktop reports its bits per plane; the modes DirectDraw sets are packed pixels,
+// and the desktop's planes are back with its mode.
+TEST_F(StandInDDrawWindowed, APlanarDesktopReportsItsPlanesUntilAModeIsSet) {
+    host::SetDesktop(1024, 768, 16, 2);
+    HWND wnd = MakeWindow(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+    auto caps = [] {
+        HDC screen = GetDC(nullptr);
+        std::string out = std::to_string(GetDeviceCaps(screen, PLANES)) + "x" +
+                          std::to_string(GetDeviceCaps(screen, BITSPIXEL));
+        ReleaseDC(nullptr, screen);
+        return out;
+    };
+    EXPECT_EQ(caps(), "2x8");
+    IDirectDraw* dd = MakeExclusive(wnd);
+    ASSERT_EQ(dd->SetDisplayMode(640, 480, 16), DD_OK);
+    EXPECT_EQ(caps(), "1x16");
+    ASSERT_EQ(dd->RestoreDisplayMode(), DD_OK);
+    EXPECT_EQ(caps(), "2x8");
+    dd->Release();
+}
+
 // The exclusive level stays with the object that has it while any of its interfaces lives: a
 // Direct3D interface queried from it keeps it after its IDirectDraw is released. Windows refuses
 // the level to a second object until that interface goes too; Wine hands it on at once.

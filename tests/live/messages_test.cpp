@@ -24,14 +24,26 @@ std::string Contents(FILE* f) {
 
 class LiveMessages : public HostTest {};
 
+// The same line whichever box the program showed: the Unicode one, or the bytes where the
+// conversion failed.
 TEST_F(LiveMessages, AMessageBoxIsWrittenInUtf8AndAnsweredAtOnce) {
-    FILE* f = tmpfile();
-    ASSERT_NE(f, nullptr);
-    live::ReportMessageBoxes(f);
-    ShowMessage(Cp932(u8"DirectSoundの構築に失敗しました。").c_str());
-    EXPECT_EQ(Contents(f), u8"hanerukao: メッセージ: DirectSoundの構築に失敗しました。\n");
-    ASSERT_EQ(host::MessageBoxes().size(), 1u) << "the box itself as the model keeps it";
-    fclose(f);
+    const struct {
+        const char* box;
+        bool converts;
+    } cases[] = {{"MessageBoxW", true}, {"MessageBoxA", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        host::Reset();
+        if (!c.converts) host::FailCall("MultiByteToWideChar", 0);
+        FILE* f = tmpfile();
+        ASSERT_NE(f, nullptr);
+        live::ReportMessageBoxes(f);
+        ShowMessage(Cp932(u8"DirectSoundの構築に失敗しました。").c_str());
+        EXPECT_EQ(Contents(f), u8"hanerukao: メッセージ: DirectSoundの構築に失敗しました。\n");
+        ASSERT_EQ(host::MessageBoxes().size(), 1u) << "the box itself as the model keeps it";
+        EXPECT_EQ(host::MessageBoxes()[0].function, c.box);
+        fclose(f);
+    }
 }
 
 TEST_F(LiveMessages, DebuggerLinesOneALine) {

@@ -5,8 +5,14 @@
 //                                   ("CALL NTH RESULT-NAME VALUE"), then the call names
 //                                   found in neither table as "uncovered CALL" (exit 1 then)
 //   fault_driver CALL NTH VALUE     the run with the NTH call of CALL returning VALUE
+//   fault_driver --under CALL NTH VALUE (--points | CALL NTH VALUE)
+//                                   the same on a run where that failure is armed first: one
+//                                   that the program reports, so that the calls of its report
+//                                   (the box and its texts) are made and can be driven
 //
-// A run starts the saver with /s on a 16-bit desktop, shows a few seconds of frames, takes
+// A run starts the saver with /s on a 16-bit desktop with a monitor on either side (so that
+// the covers over them are made, placed, hidden and placed again), moves the mouse over one
+// of them along x alone, shows a few seconds of frames, takes
 // the display away while another program is in front and gives it back (the surfaces are
 // restored), does so again with surfaces the driver cannot restore (the display is built anew),
 // and closes on a key. Calls of that rebuild have their own occurrences driven besides those
@@ -14,7 +20,8 @@
 // It passes when WinMain returns 0 within the bound of virtual time (a second close is sent
 // once, for failures that swallow the first), the armed fault fired, the journal shows no
 // misuse, every message box text is valid CP932 and shown once, no object of the stand-in is
-// alive after static termination and no timer period is still in force.
+// alive after static termination and no timer period is still in force. Under an armed
+// failure the run must also ask for its one box exactly once, whatever else fails.
 #include "app/framework.h"
 #include "app/shell.h"
 #include "platform/host/hostctl.h"
@@ -33,6 +40,7 @@
 
 namespace {
 
+constexpr DWORD kMouse = 600;        // the mouse over a cover, along x alone: no movement
 constexpr DWORD kTakeAway = 800;     // another program takes the display
 constexpr DWORD kGiveBack = 1200;    // and gives it back
 constexpr DWORD kTakeAgain = 1500;   // again, and now the surfaces cannot be restored
@@ -44,6 +52,7 @@ constexpr DWORD kBound = 9000;       // still running after that: a hang
 // Plain storage: static termination destroys std::string globals before the check runs.
 char g_armed[512] = "clean run";
 bool g_faultArmed = false;
+bool g_under = false; // a reported failure armed beneath the point
 bool g_pointsMode = false;
 bool g_finished = false; // WinMain returned
 int g_exitCode = -1;
@@ -78,6 +87,8 @@ bool ValidCp932(const std::string& bytes) {
 }
 
 void Schedule() {
+    host::At(kMouse, [] { host::PointerTo(1500, 300); });
+    host::At(kMouse + 100, [] { host::PointerTo(1600, 300); });
     host::At(kTakeAway, [] {
         host::SwitchAway();
         host::TakeDisplay();
@@ -119,6 +130,11 @@ __attribute__((destructor)) void CheckAfterStaticTermination() {
     if (g_exitCode != 0) Fail("WinMain returned " + std::to_string(g_exitCode));
     if (g_faultArmed && host::FaultsPending() > 0)
         Fail("the fault never fired (does the stand-in fail this call?)");
+    if (g_under) {
+        size_t asked =
+            host::JournalWith("MessageBoxA(").size() + host::JournalWith("MessageBoxW(").size();
+        if (asked != 1) Fail("the report asked for " + std::to_string(asked) + " boxes, not 1");
+    }
     // Windows are left out: the system destroys a thread's windows when it ends, and a
     // start-up that fails after CreateMainWindow returns with the window still there.
     std::string list;
@@ -141,15 +157,24 @@ __attribute__((destructor)) void CheckAfterStaticTermination() {
     fflush(stdout);
 }
 
+struct Point {
+    std::string call;
+    int nth = 0;
+    long long value = 0;
+};
+Point g_base; // the failure armed beneath, under --under
+
 // The whole run, with the `nth` next call of `call` failing when one is given.
 int RunSaver(const std::string& call = "", int nth = 0, long long value = 0) {
     host::Reset();
     host::SetDesktop(1024, 768, 16);
+    host::SetOtherMonitors({{-1280, 0, 0, 1024}, {1024, 0, 2048, 768}});
     host::SetCommandLine({"/s"});
     Schedule();
+    if (g_under) host::FailCall(g_base.call, g_base.value, g_base.nth);
     if (!call.empty()) host::FailCall(call, value, nth);
     int rc = WinMain(host::Instance(), nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL);
-    g_faultArmed = !call.empty();
+    g_faultArmed = g_under || !call.empty();
     g_finished = true;
     g_exitCode = rc;
     return rc;
@@ -180,11 +205,15 @@ int ListPoints() {
         if (counts[name]++ == 0) order.push_back(name);
         if (i >= g_rebuildFrom && i < g_rebuildTo) inRebuild[name].push_back(counts[name]);
     }
-    if (!host::MessageBoxes().empty()) Fail("the clean run showed a message");
-    if (g_secondClose) Fail("the clean run needed a second close");
-    if (host::JournalFind("DirectDrawCreate", (int)g_rebuildFrom) < 0 ||
-        host::JournalFind("DirectDrawCreate", (int)g_rebuildFrom) >= (int)g_rebuildTo)
-        Fail("the clean run did not build the display anew");
+    if (g_under) {
+        if (host::MessageBoxes().size() != 1) Fail("the run under the failure showed no box");
+    } else {
+        if (!host::MessageBoxes().empty()) Fail("the clean run showed a message");
+        if (g_secondClose) Fail("the clean run needed a second close");
+        if (host::JournalFind("DirectDrawCreate", (int)g_rebuildFrom) < 0 ||
+            host::JournalFind("DirectDrawCreate", (int)g_rebuildFrom) >= (int)g_rebuildTo)
+            Fail("the clean run did not build the display anew");
+    }
     int uncovered = 0;
     for (const std::string& name : order) {
         const reliability::FaultRow* row = reliability::FindRow(name);
@@ -212,14 +241,25 @@ int ListPoints() {
 } // namespace
 
 int main(int argc, char** argv) {
+    const char* program = argv[0];
+    std::string under;
+    if (argc >= 5 && strcmp(argv[1], "--under") == 0) {
+        g_under = true;
+        g_base = Point{argv[2], atoi(argv[3]), strtoll(argv[4], nullptr, 0)};
+        under = std::string(" under ") + argv[2] + " #" + argv[3] + " -> " + argv[4];
+        argc -= 4;
+        argv += 4;
+    }
     if (argc == 2 && strcmp(argv[1], "--points") == 0) {
         g_pointsMode = true;
+        snprintf(g_armed, sizeof g_armed, "clean run%s", under.c_str());
         return RunSaver(); // the points are listed after static termination
     }
     if (argc != 4) {
-        fprintf(stderr, "usage: %s --points | CALL NTH VALUE\n", argv[0]);
+        fprintf(stderr, "usage: %s [--under CALL NTH VALUE] (--points | CALL NTH VALUE)\n",
+                program);
         return 64;
     }
-    snprintf(g_armed, sizeof g_armed, "%s #%s -> %s", argv[1], argv[2], argv[3]);
+    snprintf(g_armed, sizeof g_armed, "%s #%s -> %s%s", argv[1], argv[2], argv[3], under.c_str());
     return RunSaver(argv[1], atoi(argv[2]), strtoll(argv[3], nullptr, 0));
 }

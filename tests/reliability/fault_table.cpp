@@ -33,6 +33,10 @@ const std::vector<FaultRow>& FaultRows() {
         {"CreateWindowExA", {kNull}},
         {"GetClientRect", {kFalse}},
         {"ClientToScreen", {kFalse}},
+        {"ScreenToClient", {kFalse}},
+        // The covers over the other monitors: a failure leaves those monitors to the desktop.
+        {"EnumDisplayMonitors", {kFalse}},
+        {"GetMonitorInfoA", {kFalse}},
         {"SetWindowLongA", {{"0", 0}}},
         {"SetWindowPos", {kFalse}},
         {"GetDC", {kNull}},
@@ -56,6 +60,10 @@ const std::vector<FaultRow>& FaultRows() {
         {"GetCursorPos", {kFalse}},
         {"GetAsyncKeyState", {{"0", 0}}},
         {"MessageBoxA", {{"0", 0}}},
+        {"MessageBoxW", {{"0", 0}}},
+        // A Windows without code page 932 (ERROR_INVALID_PARAMETER), or a text that is not
+        // CP932 (ERROR_NO_UNICODE_TRANSLATION): the box falls back to the bytes.
+        {"MultiByteToWideChar", {{"0", 0}}},
         {"joyGetNumDevs", {{"0 (no driver)", 0}}},
         {"joyGetDevCapsA",
          {{"MMSYSERR_NODRIVER", 6}, {"MMSYSERR_INVALPARAM", 11}, {"JOYERR_PARMS", 165}}},
@@ -293,6 +301,7 @@ const std::vector<Exclusion>& Exclusions() {
         {"DefWindowProcA", "its result is the message's default answer; it has no failure"},
         {"FindWindowA", "NULL (no other instance) is its answer in the clean run already"},
         {"IsIconic", "its result is the window's state; it has no failure"},
+        {"ShowWindow", "its result is whether the window was visible before; it has no failure"},
         {"GetDeviceCaps", "no failure result is documented for a valid screen DC"},
         {"OutputDebugStringA", "no result"},
         {"Sleep", "no result"},

@@ -1,8 +1,12 @@
 // The long scripted scenario: the whole saver on the stand-in under thousands of seeded
 // random events between frames (activation, minimise and restore, the menu loop, palette
 // realisation, the display taken away and given back, lost surfaces, the mode switch key,
-// a failure injected now and then). After every recovery the live objects must be the
-// start-up count plus what the state holds, and the scene must be on the primary again. A
+// monitors plugged in, moved and pulled out, the mouse over the covers along x alone and clicks
+// on them, a failure injected now and then). After every recovery the live objects must be the
+// start-up count plus what the state holds, and the scene must be on the primary again; the
+// covers never hold the activation or the focus, show only while the saver runs full screen,
+// and (unless a failure fired since they were last placed) sit exactly on the monitors but the
+// primary. A
 // failure that ends the program starts it again from WinMain and the stream goes on.
 //
 //   scenario [--seed N] [--events N] [--depth 8|16|24|32]
@@ -18,6 +22,7 @@
 #include "tests/reliability/fault_table.h"
 #include "tests/support/product_state.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -47,7 +52,19 @@ long long g_frames = 0;
 int g_injected = 0;
 int g_baseline = -1; // live objects after start-up minus what the state held then
 int g_modeBpp = 0;   // the display mode's depth, as the recoveries saw it
+int g_layout = 0;    // the monitors beside the primary, from kLayouts
+int g_pending = 0;   // injected failures not fired yet, as last seen
+bool g_fired = false; // an injected failure fired since the covers were last placed
+int g_coverChecks = 0;
 
+// Beside the 1024x768 primary, as they lie at its mode.
+const std::vector<std::vector<RECT>> kLayouts = {
+    {},
+    {{1024, 0, 2048, 768}},
+    {{-1280, 0, 0, 1024}, {1024, 0, 2048, 768}},
+    {{0, -768, 1024, 0}, {0, 768, 1024, 1536}},
+};
+const int kPointerY = 300; // every move at this height: never a movement by the mouse rule
 
 [[noreturn]] void Fail(const std::string& why) {
     if (getenv("SCENARIO_VERBOSE")) { // the journal since the last event, bulk calls left out
@@ -90,7 +107,49 @@ int Held() {
     for (const ImageSlot& s : ImageSlots)
         n += s.surface != nullptr;
     n += IsWindow(AppState.hWnd) ? 1 : 0;
+    for (HWND cover : Covers.windows)
+        n += cover != nullptr;
     return n;
+}
+
+std::string RectText(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+           "," + std::to_string(r.bottom);
+}
+
+// The covers' manners at any time, and where they sit once the saver runs full screen again.
+void CheckCovers(bool recovered) {
+    std::vector<std::string> shown;
+    for (HWND cover : host::ListWindows(kCoverClassName)) {
+        host::WindowInfo info;
+        if (!host::GetWindowInfo(cover, &info)) continue;
+        const DWORD manners = WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE;
+        if ((info.exStyle & manners) != manners) Fail("a cover without its extended styles");
+        if (cover == GetActiveWindow() || cover == host::ForegroundWindow() ||
+            cover == host::FocusWindow())
+            Fail("a cover holds the activation or the focus");
+        if (info.style & WS_VISIBLE) shown.push_back(RectText(info.rect));
+    }
+    bool fullScreen = g_DDraw.ready == 1 && (g_DDraw.coopFlags & DDSCL_FULLSCREEN);
+    if (!shown.empty() && (!AppState.active || !fullScreen))
+        Fail("a cover shows while the saver is " +
+             std::string(AppState.active ? "windowed" : "inactive"));
+    if (!recovered || !fullScreen || g_fired) return;
+    std::vector<RECT> monitors = host::MonitorRects();
+    std::vector<std::string> others;
+    for (size_t i = 1; i < monitors.size(); ++i)
+        others.push_back(RectText(monitors[i]));
+    std::sort(shown.begin(), shown.end());
+    std::sort(others.begin(), others.end());
+    if (shown != others) {
+        std::string seen, wanted;
+        for (const std::string& r : shown)
+            seen += " " + r;
+        for (const std::string& r : others)
+            wanted += " " + r;
+        Fail("covers at" + seen + ", the other monitors at" + wanted);
+    }
+    ++g_coverChecks;
 }
 
 int Count(const char* prefix) {
@@ -119,6 +178,13 @@ bool ShowsSomething(const host::Image& img) {
 void CheckSinceLastEvent() {
     int flips = Count("IDirectDrawSurface::Flip(");
     g_frames += flips;
+    // A failure may leave the covers short until they are next placed with nothing failing.
+    if (host::FaultsPending() < g_pending)
+        g_fired = true;
+    else if (Count("GetSystemMetrics(80)") > 0)
+        g_fired = false;
+    g_pending = host::FaultsPending();
+    CheckCovers(Recovered() && flips > 0);
     for (const std::string& line : host::Journal())
         if (line.compare(0, 6, "host: ") == 0) Fail("misuse: " + line);
     if (g_baseline < 0 && Recovered() && flips > 0) g_baseline = host::LiveObjects() - Held();
@@ -144,6 +210,7 @@ void InjectFailure() {
     const reliability::FaultRow& row = rows[(size_t)Random((int)rows.size())];
     const reliability::FailureResult& r = row.results[(size_t)Random((int)row.results.size())];
     host::FailCall(row.call, r.value, 1 + Random(5));
+    g_pending = host::FaultsPending();
     ++g_injected;
 }
 
@@ -228,6 +295,17 @@ void ApplyEvent() {
     } else if (pick < 94) {
         g_what = "injected failure";
         InjectFailure();
+    } else if (pick < 96) {
+        g_what = "monitors changed";
+        g_layout = Random((int)kLayouts.size());
+        host::SetOtherMonitors(kLayouts[(size_t)g_layout]);
+    } else if (pick < 98) {
+        g_what = "the mouse along x";
+        host::PointerTo(-1500 + Random(4000), kPointerY);
+    } else if (pick < 99) {
+        g_what = "a click";
+        host::MoveCursor(-1500 + Random(4000), kPointerY);
+        host::Click(Random(2) ? VK_LBUTTON : VK_RBUTTON);
     } else {
         g_what = "frames";
     }
@@ -240,7 +318,11 @@ void ScheduleNext() {
 
 int RunOnce() {
     host::SetDesktop(1024, 768, g_depth);
+    g_layout = Random((int)kLayouts.size());
+    host::SetOtherMonitors(kLayouts[(size_t)g_layout]);
     host::SetCommandLine({"/s"});
+    g_fired = false;
+    g_pending = 0;
     ScheduleNext();
     return WinMain(host::Instance(), nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL);
 }
@@ -282,8 +364,9 @@ int main(int argc, char** argv) {
         g_baseline = -1;
     }
     printf("scenario: seed %u, %d events on a %d-bit desktop (mode %d bits), %d injected "
-           "failures, %d restarts, %d recoveries checked, %lld frames, %u ms of virtual time\n",
-           g_seed, g_event, g_depth, g_modeBpp, g_injected, g_restarts, g_recoveries, g_frames,
-           host::Time());
+           "failures, %d restarts, %d recoveries checked (%d with the covers' places), %lld "
+           "frames, %u ms of virtual time\n",
+           g_seed, g_event, g_depth, g_modeBpp, g_injected, g_restarts, g_recoveries, g_coverChecks,
+           g_frames, host::Time());
     return 0;
 }

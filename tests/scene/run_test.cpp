@@ -7,6 +7,9 @@
 #include "tests/scene/scene_fixture.h"
 
 #include <cstring>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace scene_test {
 namespace {
@@ -189,6 +192,82 @@ TEST_F(Scene, AMouseMovedOnBothAxesEndsAWholeRunAndOneAxisAloneDoesNot) {
         EXPECT_EQ(closes.size(), 1u);
         EXPECT_FALSE(IsWindow(AppState.hWnd));
         EXPECT_EQ(Count("IDirectDrawSurface::Flip("), (int)(c.end / 50) - 1);
+    }
+}
+
+struct TapRunCase {
+    const char* name;
+    std::vector<std::pair<DWORD, std::function<void()>>> events;
+    DWORD end; // when WM_QUIT is seen
+};
+
+std::function<void()> Key(int vk, bool down) {
+    return [vk, down] { host::PressKey(vk, down); };
+}
+
+std::function<void()> Button(int vk, bool down) {
+    return [vk, down] { host::PressButton(AppState.hWnd, vk, down); };
+}
+
+TEST_F(Scene, AKeyOrButtonTappedBetweenTwoFramesEndsTheRunAtTheNextFrame) {
+    // Frames at 50, 100, ...; a release seen by the frame at 200 closes, WM_QUIT at 250. Escape
+    // going down at 505 ends what nothing else ended: its press closes before the frame at 550.
+    const TapRunCase cases[] = {
+        {"space", {{160, Key(VK_SPACE, true)}, {170, Key(VK_SPACE, false)}}, 250},
+        {"A", {{160, Key('A', true)}, {161, Key('A', false)}}, 250},
+        {"left Shift", {{160, Key(VK_LSHIFT, true)}, {170, Key(VK_LSHIFT, false)}}, 250},
+        {"right Control", {{160, Key(VK_RCONTROL, true)}, {170, Key(VK_RCONTROL, false)}}, 250},
+        {"Alt", {{160, Key(VK_LMENU, true)}, {170, Key(VK_LMENU, false)}}, 250},
+        {"Alt+Enter",
+         {{160, Key(VK_LMENU, true)},
+          {162, Key(VK_RETURN, true)},
+          {164, Key(VK_RETURN, false)},
+          {166, Key(VK_LMENU, false)}},
+         250},
+        {"left button", {{160, Button(VK_LBUTTON, true)}, {170, Button(VK_LBUTTON, false)}}, 250},
+        {"right button", {{160, Button(VK_RBUTTON, true)}, {170, Button(VK_RBUTTON, false)}}, 250},
+        {"middle button", {{160, Button(VK_MBUTTON, true)}, {170, Button(VK_MBUTTON, false)}}, 250},
+        {"first X button",
+         {{160, Button(VK_XBUTTON1, true)}, {170, Button(VK_XBUTTON1, false)}},
+         250},
+        {"second X button",
+         {{160, Button(VK_XBUTTON2, true)}, {170, Button(VK_XBUTTON2, false)}},
+         250},
+        // Down over frames: the release ends it, seen by the frame at 350.
+        {"space held", {{160, Key(VK_SPACE, true)}, {310, Key(VK_SPACE, false)}}, 400},
+        {"button held", {{160, Button(VK_LBUTTON, true)}, {310, Button(VK_LBUTTON, false)}}, 400},
+        // Down before the window came: let go before the first poll it is not the user's
+        // answer to the saver; held past it, its release ends the saver as any other.
+        {"held from before, let go at once",
+         {{0, Key(VK_RETURN, true)}, {20, Key(VK_RETURN, false)}},
+         550},
+        {"held from before, let go later",
+         {{0, Key(VK_RETURN, true)}, {120, Key(VK_RETURN, false)}},
+         200},
+        // Tapped as another program takes the front: nothing ends the saver when it is back.
+        {"tapped as the saver lost the front",
+         {{160, Key(VK_SPACE, true)},
+          {170, Key(VK_SPACE, false)},
+          {175, [] { host::SwitchAway(); }},
+          {400, [] { host::SwitchBack(); }}},
+         550},
+    };
+    for (const TapRunCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        for (const auto& e : c.events)
+            if (e.first == 0)
+                e.second(); // before the saver starts
+            else
+                host::At(e.first, e.second);
+        host::At(505, Key(VK_ESCAPE, true));
+
+        EXPECT_EQ(RunSaver(), 0);
+
+        EXPECT_EQ(host::Time(), c.end);
+        EXPECT_EQ(host::JournalWith("WndProc(hwnd#1, 0x0010").size(), 1u);
+        EXPECT_FALSE(IsWindow(AppState.hWnd));
     }
 }
 

@@ -32,6 +32,78 @@ TEST_F(Diagnostics, ShowMessageShowsAWarningBoxWithTheJapaneseCaption) {
     EXPECT_EQ(box.owner, nullptr) << "no window yet: no owner, and the box still shows";
 }
 
+// The texts stay CP932; the box shows them as Unicode, so it reads the same on an English
+// Windows (ANSI code page 1252) as on a Japanese one.
+TEST_F(Diagnostics, TheBoxReadsInJapaneseWhateverTheSystemCodePage) {
+    const std::string text = u8"DirectSoundの構築に失敗しました。";
+    for (UINT codePage : {932u, 1252u}) {
+        SCOPED_TRACE(codePage);
+        host::Reset();
+        host::SetAnsiCodePage(codePage);
+        HWND w = StartMainWindow();
+        host::ClearJournal();
+        ShowMessage("DirectSoundの構築に失敗しました。");
+        ASSERT_EQ(host::MessageBoxes().size(), 1u);
+        const host::MessageBoxRecord& box = host::MessageBoxes()[0];
+        EXPECT_EQ(box.function, "MessageBoxW");
+        EXPECT_EQ(box.shownText, text);
+        EXPECT_EQ(box.shownCaption, u8"メッセージ");
+        EXPECT_EQ(box.owner, w);
+        EXPECT_EQ(box.type, 0x1030u);
+        EXPECT_EQ(host::JournalWith("MultiByteToWideChar("),
+                  (std::vector<std::string>{
+                      "MultiByteToWideChar(932, 0x8, \"" + Cp932(u8"メッセージ") +
+                          "\", -1, wide, 11)",
+                      "MultiByteToWideChar(932, 0x8, \"" + Cp932(text) + "\", -1, wide, 256)",
+                  }))
+            << "each buffer holds a unit for every byte and the zero";
+        EXPECT_TRUE(host::JournalWith("MessageBoxA(").empty());
+    }
+}
+
+// Where a text does not convert (a Windows without code page 932, or bytes that are not CP932)
+// the box gets the bytes, caption and text alike, as an ANSI box always showed them.
+TEST_F(Diagnostics, WithoutTheConversionTheBoxGetsTheBytesAsBefore) {
+    struct Case {
+        const char* name;
+        int failingConversion; // 1 the caption's, 2 the text's, 0 none
+        std::string text;      // CP932
+    };
+    // (Not in the macro: a stringised literal would have to be CP932, which lacks these.)
+    const std::string kCaptionIn1252 = u8"ƒ\u0081ƒbƒZ\u0081[ƒW";
+    const Case cases[] = {
+        {"the caption does not convert", 1, Cp932(u8"パレットの作成に失敗しました")},
+        {"the text does not convert", 2, Cp932(u8"パレットの作成に失敗しました")},
+        {"the text is not CP932", 0, "BMP[\x85\x40]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host::Reset();
+        host::SetAnsiCodePage(1252);
+        HWND w = StartMainWindow();
+        if (c.failingConversion) host::FailCall("MultiByteToWideChar", 0, c.failingConversion);
+        ShowMessage("%s", c.text.c_str());
+        ASSERT_EQ(host::MessageBoxes().size(), 1u);
+        const host::MessageBoxRecord& box = host::MessageBoxes()[0];
+        EXPECT_EQ(box.function, "MessageBoxA");
+        EXPECT_EQ(Bytes(box.text), Bytes(c.text));
+        EXPECT_EQ(Bytes(box.caption), Bytes(Cp932(u8"メッセージ")));
+        EXPECT_EQ(box.shownCaption, kCaptionIn1252) << "read in code page 1252";
+        EXPECT_EQ(box.owner, w);
+        EXPECT_EQ(box.type, 0x1030u);
+        EXPECT_TRUE(host::JournalWith("MessageBoxW(").empty());
+        EXPECT_EQ(AppState.messageBoxUp, 0);
+    }
+}
+
+TEST_F(Diagnostics, AFailedBoxIsNotShownAgainAnotherWay) {
+    host::FailCall("MessageBoxW", 0);
+    ShowMessage("x");
+    EXPECT_TRUE(host::MessageBoxes().empty());
+    EXPECT_TRUE(host::JournalWith("MessageBoxA(").empty());
+    EXPECT_EQ(host::JournalWith("MessageBoxW(").size(), 1u);
+}
+
 TEST_F(Diagnostics, ShowMessageOwnsTheBoxByTheMainWindowAndFlipsToGdiFirst) {
     HWND w = StartMainWindow();
     shell_test::FakeDirectDraw dd;
@@ -118,6 +190,8 @@ TEST_F(Diagnostics, LongTextsAreCutAtACharacterBoundaryInsideTheBuffer) {
         DebugLog("%s", c.text.c_str());
         ASSERT_EQ(host::MessageBoxes().size(), 1u);
         EXPECT_EQ(Bytes(host::MessageBoxes()[0].text), Bytes(c.kept));
+        EXPECT_EQ(host::MessageBoxes()[0].function, "MessageBoxW")
+            << "what is kept is whole characters, and the wide buffer holds them all";
         ASSERT_EQ(host::DebugOutput().size(), 1u);
         EXPECT_EQ(Bytes(host::DebugOutput()[0]), Bytes(c.kept));
     }
@@ -137,6 +211,7 @@ TEST_F(Diagnostics, ACharacterOfEitherLeadRangeOverTheEndGoesWhole) {
             DebugLog("BMP[%s]", (std::string(before - 4, 'h') + ch + "tail").c_str());
             ASSERT_EQ(host::MessageBoxes().size(), 1u);
             EXPECT_EQ(Bytes(host::MessageBoxes()[0].text), Bytes(kept)) << before;
+            EXPECT_EQ(host::MessageBoxes()[0].function, "MessageBoxW") << before;
             ASSERT_EQ(host::DebugOutput().size(), 1u);
             EXPECT_EQ(Bytes(host::DebugOutput()[0]), Bytes("BMP[" + kept.substr(4))) << before;
         }

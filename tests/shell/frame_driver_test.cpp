@@ -199,6 +199,7 @@ TEST_F(FrameDriver, RunFrameDropsAltEscAndAltTabReleasesOnlyInFullScreen) {
     };
     HWND w = StartRunning();
     ASSERT_NE(w, nullptr);
+    SetFrameProc(CountingFrame); // the pump alone: the scene would end on a key's release
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g_DDraw.coopFlags = c.coopFlags;

@@ -129,7 +129,7 @@ TEST_F(Startup, TheTimerPeriodIsHeldFromTheMainWindowToEveryReturn) {
         std::vector<std::string> journal = host::Journal();
         for (size_t i = (size_t)end + 1; i < journal.size(); ++i) {
             EXPECT_TRUE(journal[i].rfind("Sleep(", 0) != 0 &&
-                        journal[i].rfind("MessageBoxA(", 0) != 0)
+                        journal[i].rfind("MessageBox", 0) != 0)
                 << "after the period was given back: " << journal[i];
         }
         if (c.frames) {
@@ -442,6 +442,21 @@ TEST_F(Startup, PreviewWithoutAUsableParentShowsNothing) {
         EXPECT_TRUE(host::MessageBoxes().empty());
         EXPECT_FALSE(FramesRan());
     }
+}
+
+TEST_F(Startup, APreviewWhoseClassIsRefusedEndsAtOnceWithoutAMessage) {
+    HWND parent = MakeParent(50, 60, 300, 200);
+    ASSERT_NE(parent, nullptr);
+    host::FailCall("RegisterClassExA", 0);
+    EXPECT_EQ(RunWinMain({"/p", Decimal(parent)}), 0);
+    EXPECT_NE(host::JournalFind("RegisterClassExA(\"Class Korvane\")"), -1);
+    EXPECT_EQ(host::JournalFind("GetWindowRect("), -1) << "the parent is not even looked at";
+    EXPECT_EQ(host::JournalFind("CreateWindowExA("), -1) << "no preview window is tried";
+    EXPECT_EQ(host::JournalFind("GetMessageA("), -1);
+    EXPECT_EQ(host::JournalFind("MessageBox"), -1) << "the refusal is not reported";
+    EXPECT_EQ(host::ListWindows(), std::vector<HWND>{parent});
+    EXPECT_FALSE(MainWindowMade());
+    EXPECT_FALSE(FramesRan());
 }
 
 TEST_F(Startup, PreviewWindowProcedurePaintsAndQuitsOnDestroy) {

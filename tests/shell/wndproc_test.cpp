@@ -1,4 +1,5 @@
 // The main window procedure: every message row, the mouse rule, pausing and resuming.
+#include "input/input.h"
 #include "tests/shell/fake_ddraw.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/text.h"
@@ -220,6 +221,62 @@ TEST_F(MainWindowProc, NoSysKeyUpReachesTheDefaultHandlingAndAltEnterIsOff) {
         EXPECT_EQ(g_DDraw.coopFlags, startFlags) << "NoModeToggle is set";
     }
     EXPECT_FALSE(Defaulted(WM_SYSKEYUP));
+}
+
+TEST_F(MainWindowProc, KeyAndButtonReleasesAreNotedForTheNextScanAndKeepTheirHandling) {
+    struct Case {
+        const char* name;
+        UINT msg;
+        WPARAM wParam;
+        int vk;
+        bool defaulted;
+        LRESULT result;
+    };
+    const Case cases[] = {
+        {"key up", WM_KEYUP, VK_SPACE, VK_SPACE, true, 0},
+        {"system key up", WM_SYSKEYUP, 'A', 'A', false, 0},
+        {"Alt+Enter up, no mode switch", WM_SYSKEYUP, VK_RETURN, VK_RETURN, false, 0},
+        {"left button up", WM_LBUTTONUP, 0, VK_LBUTTON, true, 0},
+        {"right button up", WM_RBUTTONUP, 0, VK_RBUTTON, true, 0},
+        {"middle button up", WM_MBUTTONUP, 0, VK_MBUTTON, true, 0},
+        // Handled, as the documentation asks of a window procedure that handles it.
+        {"first X button up", WM_XBUTTONUP, MAKEWPARAM(0, XBUTTON1), VK_XBUTTON1, false, TRUE},
+        {"second X button up", WM_XBUTTONUP, MAKEWPARAM(0, XBUTTON2), VK_XBUTTON2, false, TRUE},
+    };
+    ASSERT_EQ(AnyKeyReleased(0), 0); // a frame's poll: every key up
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host::ClearJournal();
+        EXPECT_EQ(Send(c.msg, c.wParam, MAKELPARAM(10, 10)), c.result);
+        EXPECT_EQ(Defaulted(c.msg), c.defaulted);
+        EXPECT_EQ(AnyKeyReleased(0), 1);
+        EXPECT_EQ(KeyStates[c.vk], KeyReleased);
+        EXPECT_EQ(AnyKeyReleased(0), 0);
+    }
+    EXPECT_TRUE(IsWindow(hwnd)) << "the scan reports; the frame closes";
+}
+
+TEST_F(MainWindowProc, AReleaseBeforeTheWindowLostTheActivationIsForgotten) {
+    struct Case {
+        const char* name;
+        UINT msg;
+        WPARAM wParam;
+    };
+    const Case leaving[] = {
+        {"deactivated", WM_ACTIVATE, WA_INACTIVE},
+        {"minimised", WM_SIZE, SIZE_MINIMIZED},
+    };
+    for (const Case& c : leaving) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(AnyKeyReleased(0), 0);
+        Send(WM_KEYUP, VK_SPACE);
+        Send(c.msg, c.wParam);
+        ASSERT_EQ(AppState.active, 0);
+        Send(WM_ACTIVATE, WA_ACTIVE);
+        ASSERT_EQ(AppState.active, 1);
+        Send(WM_LBUTTONUP, 0); // back, before a frame polled the keys
+        EXPECT_EQ(AnyKeyReleased(0), 0);
+    }
 }
 
 TEST_F(MainWindowProc, MenuLoopSuspendsPresentationAndTheFrameButtonsEndIt) {

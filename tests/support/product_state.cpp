@@ -46,10 +46,12 @@ void ResetShell() {
     AppState = AppStateData{};
     firstMouseX = 0;
     firstMouseY = 0;
+    Covers = CoverTable{};
 }
 
 void ResetInput() {
     memset(KeyStates, 0, sizeof KeyStates);
+    ForgetKeyUpNotes();
     memset(Joysticks, 0, sizeof Joysticks);
     CursorPos = POINT{0, 0};
 }

@@ -1,25 +1,17 @@
 #include "tests/support/text.h"
 
-#include <cerrno>
+#include "platform/host/hostctl.h"
+
 #include <cstdio>
-#include <iconv.h>
 #include <stdexcept>
-#include <vector>
 
 namespace testing_support {
 
 std::string Cp932(const std::string& utf8) {
-    iconv_t cd = iconv_open("CP932", "UTF-8");
-    if (cd == (iconv_t)-1) throw std::runtime_error("iconv has no CP932");
-    std::vector<char> in(utf8.begin(), utf8.end());
-    std::vector<char> out(utf8.size() * 2 + 16);
-    char* ip = in.data();
-    char* op = out.data();
-    size_t il = in.size(), ol = out.size();
-    size_t r = iconv(cd, &ip, &il, &op, &ol);
-    iconv_close(cd);
-    if (r == (size_t)-1) throw std::runtime_error("text not convertible to CP932: " + utf8);
-    return std::string(out.data(), (size_t)(op - out.data()));
+    std::string cp932;
+    if (!host::Cp932FromUtf8(utf8, &cp932))
+        throw std::runtime_error("text not convertible to CP932: " + utf8);
+    return cp932;
 }
 
 std::string Bytes(const std::string& s) {

@@ -437,7 +437,8 @@ def callgrind_costs(path):
 def callgrind_section(out):
     print("Instruction counts (callgrind, 20 frames, per frame; deterministic where the times are noisy):\n")
     print("| bits | product frame Ir | hand loop Ir | ratio | of the product's: SceneFrame's own | BlitSlot's own | "
-          "stand-in BltFast | stand-in colour fill | AnyKeyReleased (256 GetAsyncKeyState) | ColorToPixel |")
+          "stand-in BltFast | stand-in colour fill | AnyKeyReleased (256 GetAsyncKeyState) | "
+          "the fill's colour conversion (ReadNativeColor) |")
     print("|---|---|---|---|---|---|---|---|---|---|")
     result = {}
     for bpp in ("16", "32"):
@@ -453,7 +454,7 @@ def callgrind_section(out):
         prod, hand = find(inc, r"ProductFrames"), find(inc, r"HandFrames")
         result[bpp] = prod / hand if hand else float("nan")
         cells = [find(own, r"^SceneFrame"), find(own, r"^BlitSlot"), find(inc, r"Surface::BltFast"),
-                 find(inc, r"Surface::Blt\("), find(inc, r"^AnyKeyReleased"), find(inc, r"ColorToPixel")]
+                 find(inc, r"Surface::Blt\("), find(inc, r"^AnyKeyReleased"), find(inc, r"ReadNativeColor")]
         print(f"| {bpp} | {fmt(prod, 0)} | {fmt(hand, 0)} | {fmt(result[bpp])}× | "
               + " | ".join(fmt(c, 0) for c in cells) + " |")
     print()

@@ -5,15 +5,22 @@
 namespace display_test {
 namespace {
 
-class DisplayToggle : public DisplayTest {};
+class DisplayToggle : public DisplayTest {
+  protected:
+    // The shell's start on a desktop of that depth, as far as the first frame.
+    static void StartRunning(int desktopBpp) {
+        host::SetDesktop(1024, 768, desktopBpp);
+        host::SetCommandLine({"/s"});
+        InitFramework();
+        ASSERT_EQ(CreateMainWindow(host::Instance()), 1);
+        ASSERT_EQ(g_DDraw.Init(), 1);
+        InitApplication();
+    }
+};
 
 TEST_F(DisplayToggle, AltEnterRebuildsTheOtherArrangementWithoutChoosingTheModeAgain) {
-    host::SetDesktop(1024, 768, 16);
-    host::SetCommandLine({"/s"});
-    InitFramework();
-    ASSERT_EQ(CreateMainWindow(host::Instance()), 1);
-    ASSERT_EQ(g_DDraw.Init(), 1);
-    InitApplication();
+    ASSERT_NO_FATAL_FAILURE(StartRunning(16));
+    ASSERT_TRUE(GetWindowLongA(AppState.hWnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
     host::ClearJournal();
 
     SendMessageA(AppState.hWnd, WM_SYSKEYUP, VK_RETURN, 0x20000001);
@@ -40,6 +47,8 @@ TEST_F(DisplayToggle, AltEnterRebuildsTheOtherArrangementWithoutChoosingTheModeA
     EXPECT_EQ(client.right, 640);
     EXPECT_EQ(client.bottom, 480);
     EXPECT_TRUE(DebugLines(3).empty()) << "the mode is not chosen again";
+    EXPECT_FALSE(GetWindowLongA(AppState.hWnd, GWL_EXSTYLE) & WS_EX_TOPMOST)
+        << "the window no longer stays in front of the others, as the exclusive level left it";
 
     host::ClearJournal();
     SendMessageA(AppState.hWnd, WM_SYSKEYUP, VK_RETURN, 0x20000001);
@@ -48,6 +57,33 @@ TEST_F(DisplayToggle, AltEnterRebuildsTheOtherArrangementWithoutChoosingTheModeA
     EXPECT_EQ(g_DDraw.coopFlags, g_DDraw.coopFullScreen);
     EXPECT_EQ(g_DDraw.clipper, nullptr);
     EXPECT_EQ(g_DDraw.Present(), 1);
+    EXPECT_TRUE(Messages().empty());
+
+    RequestClose();
+    TerminateDisplay();
+    EXPECT_EQ(host::LiveObjectList(), std::vector<std::string>{});
+}
+
+// At 8 bits the switch makes a new primary without our palette: the screen keeps whatever
+// colours it has until the next palette realisation builds and attaches the palette again.
+TEST_F(DisplayToggle, AtEightBitsTheNewScreenHasNoPaletteUntilItIsRealisedAgain) {
+    ASSERT_NO_FATAL_FAILURE(StartRunning(8));
+    ASSERT_EQ(g_DDraw.bpp, 8);
+    ASSERT_NE(host::SurfacePalette(g_DDraw.primary), nullptr);
+    for (const char* arrangement : {"windowed", "full screen again"}) {
+        SCOPED_TRACE(arrangement);
+        host::ClearJournal();
+        SendMessageA(AppState.hWnd, WM_SYSKEYUP, VK_RETURN, 0x20000001);
+        ASSERT_EQ(g_DDraw.ready, 1);
+        EXPECT_EQ(host::SurfacePalette(g_DDraw.primary), nullptr);
+        EXPECT_EQ(Count("IDirectDraw::CreatePalette"), 0);
+        EXPECT_EQ(Count("IDirectDrawSurface::SetPalette"), 0);
+
+        EXPECT_EQ(SendMessageA(AppState.hWnd, WM_QUERYNEWPALETTE, 0, 0), 0);
+        EXPECT_EQ(Count("IDirectDraw::CreatePalette"), 1);
+        EXPECT_NE(g_DDraw.palette, nullptr);
+        EXPECT_EQ(host::SurfacePalette(g_DDraw.primary), g_DDraw.palette);
+    }
     EXPECT_TRUE(Messages().empty());
 
     RequestClose();

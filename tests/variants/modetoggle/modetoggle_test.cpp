@@ -1,4 +1,5 @@
 // NoModeToggle 0: Alt+Enter switches between full-screen and windowed cooperation.
+#include "input/input.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace {
@@ -37,6 +38,16 @@ TEST_F(ModeToggle, AltEnterTogglesUnlessTheModeIsLocked) {
         EXPECT_EQ(g_DDraw.coopFlags, c.after);
     }
     EXPECT_FALSE(ReachedDefault(hwnd, WM_SYSKEYUP));
+}
+
+TEST_F(ModeToggle, TheReleaseThatSwitchedTheModeIsNoKeyRelease) {
+    ASSERT_EQ(AnyKeyReleased(0), 0);
+    SendMessageA(hwnd, WM_SYSKEYUP, VK_RETURN, 0x20000001);
+    ASSERT_EQ(g_DDraw.coopFlags, g_DDraw.coopWindowed);
+    EXPECT_EQ(AnyKeyReleased(0), 0);
+    g_DDraw.modeLocked = 1; // no switch: a release as any other
+    SendMessageA(hwnd, WM_SYSKEYUP, VK_RETURN, 0x20000001);
+    EXPECT_EQ(AnyKeyReleased(0), 1);
 }
 
 TEST_F(ModeToggle, AltEnterReleaseIsNotFilteredByTheFullScreenPump) {

@@ -175,9 +175,9 @@ TEST_F(Rebuild3D, AFailedRebuildShowsItsMessagesAndClosesCleanly) {
         host::At(kAfter, [&] { windowAfter = IsWindow(AppState.hWnd) != 0; });
         EXPECT_EQ(RunWinMain(), 0);
         EXPECT_EQ(Boxes(), (std::vector<std::string>{Cp932(c.first), Cp932(c.second)}));
-        const std::vector<std::string> reports = host::JournalWith("MessageBoxA(");
+        const std::vector<std::string> reports = host::JournalWith("MessageBoxW(");
         ASSERT_FALSE(reports.empty());
-        EXPECT_NE(reports.back().find(", \"" + Cp932(c.deviceStep) + "\", "), std::string::npos)
+        EXPECT_NE(reports.back().find(", L\"" + c.deviceStep + "\", "), std::string::npos)
             << "the device step fails as reported";
         EXPECT_EQ(g_D3D.ready, 0);
         EXPECT_EQ(windowAfter, !c.closes);

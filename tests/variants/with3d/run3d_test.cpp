@@ -48,7 +48,7 @@ TEST_F(Run3D, AFailing3DStartGivesTheTimerPeriodBack) {
     int begin = At("timeBeginPeriod(1)");
     EXPECT_NE(begin, -1);
     EXPECT_LT(begin, At("IDirect3DRM2::CreateFrame"));
-    EXPECT_GT(At("timeEndPeriod(1)"), At("MessageBoxA("));
+    EXPECT_GT(At("timeEndPeriod(1)"), At("MessageBoxW("));
     EXPECT_TRUE(host::TimerPeriods().empty());
     StaticTermination();
 }
