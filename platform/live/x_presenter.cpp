@@ -143,12 +143,13 @@ bool XPresenter::MakeImage() {
     // Shared memory makes a rectangle of the picture cheap to put, clipped to many small ones;
     // without it each one is a request of its own, so there are fewer, larger ones.
     if (shm_)
-        changes_.SetGrid(2, 8);
+        updates_.SetGrid(2, 8, kMostClipped);
     else
-        changes_.SetGrid(8, 8);
+        updates_.SetGrid(8, 8, kMostPuts);
+    updates_.NewImage();
+    fpsArea_ = Rect{};
     ClearImage(); // black around the frame: 0 in direct colour, at 8 bits the colormap's
     scaler_ = FrameScaler{};
-    hasFrame_ = false;
     return true;
 }
 
@@ -255,61 +256,55 @@ void XPresenter::Present(const host::ScreenFrame& f) {
     // server copies a frame while the program sleeps, not while it waits.
     XSync(target_.display, False);
     if (Finished()) return;
-    bool border = !hasFrame_; // the black around the frame wants putting too
-    if (scaler_.Prepare(f.width, f.height, f.bpp, windowWidth_, windowHeight_, format_)) {
-        ClearImage();
+    const bool refitted =
+        scaler_.Prepare(f.width, f.height, f.bpp, windowWidth_, windowHeight_, format_);
+    if (refitted) {
+        ClearImage();                         // the black around the frame
         scaler_.SetIndexPixels(indexPixels_); // the new tables want the pixels already chosen
-        border = true;
     }
-    bool whole = border;
-    if (f.bpp == 8 && UpdatePalette(f.palette)) whole = true;
+    const bool newPalette = f.bpp == 8 && UpdatePalette(f.palette);
     areaLeft_ = f.left;
     areaTop_ = f.top;
-    if (!changes_.Compare(f, &changed_) || MostlyChanged(f)) whole = true;
     uint8_t* pixels = (uint8_t*)image_->data;
-    if (whole) {
+    switch (updates_.Next(f, scaler_, refitted, newPalette)) {
+    case FramePut::kWindow:
         scaler_.Draw(f, pixels, image_->bytes_per_line);
-        Put(gc_, border ? Rect{0, 0, windowWidth_, windowHeight_} : scaler_.Where());
+        Put(gc_, Rect{0, 0, windowWidth_, windowHeight_});
         ++framesWhole_;
-    } else if (changed_.empty()) {
-        ++framesUnchanged_;
-    } else {
-        areas_.clear();
-        for (const Rect& part : changed_) {
-            Rect r = scaler_.ToWindow(part);
-            if (r.width > 0) areas_.push_back(r);
-        }
-        scaler_.Draw(f, pixels, image_->bytes_per_line, areas_.data(), areas_.size());
-        PutAreas();
+        break;
+    case FramePut::kFrame:
+        scaler_.Draw(f, pixels, image_->bytes_per_line);
+        Put(gc_, scaler_.Where());
+        ++framesWhole_;
+        break;
+    case FramePut::kAreas: {
+        const std::vector<Rect>& areas = updates_.Areas();
+        scaler_.Draw(f, pixels, image_->bytes_per_line, areas.data(), areas.size());
+        PutAreas(areas);
         ++framesInParts_;
-        areasPut_ += (long)areas_.size();
+        areasPut_ += (long)areas.size();
+        break;
     }
-    hasFrame_ = true;
+    case FramePut::kNothing:
+        ++framesUnchanged_;
+        break;
+    }
     EndFrame();
-}
-
-// So much changed that one put of the whole frame is cheaper than putting the parts.
-bool XPresenter::MostlyChanged(const host::ScreenFrame& f) const {
-    if (changed_.size() > (shm_ ? kMostClipped : kMostPuts)) return true;
-    long long area = 0;
-    for (const Rect& r : changed_)
-        area += (long long)r.width * r.height;
-    return 2 * area >= (long long)f.width * f.height;
 }
 
 // The window areas that show the changed parts: with shared memory one put of the rectangle
 // around them all, clipped to them (the server copies only those, in one request); without,
 // a put for each.
-void XPresenter::PutAreas() {
-    if (areas_.empty()) return;
+void XPresenter::PutAreas(const std::vector<Rect>& areas) {
+    if (areas.empty()) return;
     if (!shm_) {
-        for (const Rect& r : areas_)
+        for (const Rect& r : areas)
             Put(gc_, r);
         return;
     }
     clip_.clear();
     int x0 = windowWidth_, y0 = windowHeight_, x1 = 0, y1 = 0;
-    for (const Rect& r : areas_) {
+    for (const Rect& r : areas) {
         clip_.push_back(
             XRectangle{(short)r.x, (short)r.y, (unsigned short)r.width, (unsigned short)r.height});
         x0 = std::min(x0, r.x);
@@ -361,11 +356,20 @@ void XPresenter::DrawFps() {
         framesSince_ = 0;
     }
     if (!font_ || fpsText_.empty()) return;
+    const int width = XTextWidth(font_, fpsText_.c_str(), (int)fpsText_.size());
+    const int baseline = windowHeight_ - 4 - font_->descent;
+    // The part of it inside the window: the image has no more.
+    const int top = std::max(0, baseline - font_->ascent);
+    const Rect area{4, top, std::max(0, std::min(width, windowWidth_ - 4)),
+                    std::max(0, std::min(baseline + font_->descent, windowHeight_) - top)};
+    // Frames put in parts leave a longer text's end on the window: the picture under it again.
+    if (area.width < fpsArea_.width) Put(gc_, fpsArea_);
+    fpsArea_ = area;
     XSetFont(target_.display, gc_, font_->fid);
     XSetForeground(target_.display, gc_, textPixel_);
     XSetBackground(target_.display, gc_, textBackground_);
-    XDrawImageString(target_.display, target_.window, gc_, 4, windowHeight_ - 4 - font_->descent,
-                     fpsText_.c_str(), (int)fpsText_.size());
+    XDrawImageString(target_.display, target_.window, gc_, 4, baseline, fpsText_.c_str(),
+                     (int)fpsText_.size());
 }
 
 void XPresenter::Resize(int width, int height) {
@@ -376,7 +380,7 @@ void XPresenter::Resize(int width, int height) {
 }
 
 void XPresenter::Redraw() {
-    if (Finished() || !image_ || !hasFrame_) return;
+    if (Finished() || !image_ || !updates_.HasFrame()) return;
     Put(gc_, Rect{0, 0, windowWidth_, windowHeight_});
     EndFrame();
 }

@@ -1,5 +1,5 @@
 // The presenter of the live platform: each presentation of the model's screen is compared with
-// the one before (platform/live/changes.h), and what changed is fitted into the target X window
+// the one before, and what changed (platform/live/updates.h) is fitted into the target X window
 // (platform/live/scaler.h), converted to the window's visual and put with MIT-SHM where the
 // server offers it, XPutImage otherwise; one sync a frame. The whole frame is put after an
 // expose, a resize, a new palette or depth, or when most of it changed. At 8 bits the
@@ -7,8 +7,8 @@
 #pragma once
 
 #include "platform/host/presenter.h"
-#include "platform/live/changes.h"
 #include "platform/live/scaler.h"
+#include "platform/live/updates.h"
 #include "platform/live/x_connection.h"
 
 #include <X11/Xlib.h>
@@ -46,8 +46,7 @@ class XPresenter : public host::Presenter {
   private:
     bool MakeImage();
     void FreeImage();
-    bool MostlyChanged(const host::ScreenFrame& frame) const;
-    void PutAreas();
+    void PutAreas(const std::vector<Rect>& areas);
     void Put(GC gc, const Rect& area);
     void EndFrame();
     void ClearImage();
@@ -70,11 +69,8 @@ class XPresenter : public host::Presenter {
     XShmSegmentInfo segment_ = {};
     bool shm_ = false;
     bool shmOffered_ = false;
-    bool hasFrame_ = false; // the image holds a frame worth putting again
     FrameScaler scaler_;
-    FrameChanges changes_;
-    std::vector<Rect> changed_; // the parts of the frame that changed, in frame pixels
-    std::vector<Rect> areas_;   // the window areas that show them
+    FrameUpdates updates_;
     std::vector<XRectangle> clip_;
     // More parts than these are put as the whole frame: clipped to (a request of 8 bytes a
     // part), or a put each.
@@ -95,6 +91,7 @@ class XPresenter : public host::Presenter {
     long long fpsSince_ = 0, sleptSince_ = 0;
     int framesSince_ = 0;
     std::string fpsText_;
+    Rect fpsArea_; // where the text was drawn last
 };
 
 } // namespace live
