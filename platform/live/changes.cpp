@@ -44,25 +44,31 @@ template <int Bytes> inline uint64_t Unequal(const uint8_t* a, const uint8_t* ke
     return m;
 }
 
-// Adds to `mask` the bytes in which a row differs from the kept one; true when any does.
-template <int Bytes>
-bool MarkRow(const uint8_t* row, const uint8_t* kept, size_t bytes, uint64_t* mask) {
+// Adds to `mask` the bytes in which a row differs from the kept one, and keeps the blocks that
+// differ; true when any does.
+template <int Bytes> bool MarkRow(const uint8_t* row, uint8_t* kept, size_t bytes, uint64_t* mask) {
     uint64_t any = 0;
     const size_t blocks = bytes / kBlock;
     for (size_t k = 0; k < blocks; ++k) {
         uint64_t d = Unequal<Bytes>(row + k * kBlock, kept + k * kBlock, kBlock);
-        mask[k] |= d;
-        any |= d;
+        if (d) {
+            memcpy(kept + k * kBlock, row + k * kBlock, kBlock);
+            mask[k] |= d;
+            any |= d;
+        }
     }
     if (size_t rest = bytes % kBlock) {
         uint64_t d = Unequal<Bytes>(row + blocks * kBlock, kept + blocks * kBlock, rest);
-        mask[blocks] |= d;
-        any |= d;
+        if (d) {
+            memcpy(kept + blocks * kBlock, row + blocks * kBlock, rest);
+            mask[blocks] |= d;
+            any |= d;
+        }
     }
     return any != 0;
 }
 
-bool MarkRow(int bytes, const uint8_t* row, const uint8_t* kept, size_t count, uint64_t* mask) {
+bool MarkRow(int bytes, const uint8_t* row, uint8_t* kept, size_t count, uint64_t* mask) {
     switch (bytes) {
     case 4:
         return MarkRow<4>(row, kept, count, mask);
@@ -109,17 +115,16 @@ bool FrameChanges::Compare(const host::ScreenFrame& f, std::vector<Rect>* change
     }
     for (int top = 0; top < f.height; top += bandRows_) {
         const int rows = std::min(bandRows_, f.height - top);
-        std::fill(mask_.begin(), mask_.end(), 0);
         bool any = false;
         for (int y = top; y < top + rows; ++y) {
             const uint8_t* row = f.bits + (size_t)y * (size_t)f.pitch;
             uint8_t* kept = kept_ + (size_t)y * stride_;
-            if (MarkRow(bytes, row, kept, rowBytes, mask_.data())) {
-                memcpy(kept, row, rowBytes);
-                any = true;
-            }
+            any |= MarkRow(bytes, row, kept, rowBytes, mask_.data());
         }
-        if (any) AddRuns(top, rows, bytes, changed);
+        if (any) {
+            AddRuns(top, rows, bytes, changed);
+            std::fill(mask_.begin(), mask_.end(), 0); // as every band finds it
+        }
     }
     return true;
 }

@@ -141,9 +141,11 @@ bool XPresenter::MakeImage() {
     }
     image_->byte_order = LSBFirst; // pixels are written in this machine's order
     // Shared memory makes a rectangle of the picture cheap to put, clipped to many small ones;
-    // without it each one is a request of its own, so there are fewer, larger ones.
+    // without it each one is a request of its own, so there are fewer, larger ones. Bands of 4
+    // rows rather than 2: half the clip rectangles, a quarter less CPU for the hack and its
+    // server in a 640x480 window, the same on larger screens (measured).
     if (shm_)
-        updates_.SetGrid(2, 8, kMostClipped);
+        updates_.SetGrid(4, 8, kMostClipped);
     else
         updates_.SetGrid(8, 8, kMostPuts);
     updates_.NewImage();
