@@ -257,6 +257,7 @@ void XPresenter::Present(const host::ScreenFrame& f) {
     // frame's puts out of the shared image, and a dead window or connection shows up now. The
     // server copies a frame while the program sleeps, not while it waits.
     XSync(target_.display, False);
+    unsent_ = false;
     if (Finished()) return;
     const bool refitted =
         scaler_.Prepare(f.width, f.height, f.bpp, windowWidth_, windowHeight_, format_);
@@ -338,7 +339,13 @@ void XPresenter::Put(GC gc, const Rect& r) {
 
 void XPresenter::EndFrame() {
     if (showFps_) DrawFps();
-    XFlush(target_.display); // the sync comes with the next frame
+    unsent_ = true; // sent as the program goes to sleep; the sync comes with the next frame
+}
+
+void XPresenter::Flush() {
+    if (!unsent_ || !target_.display || Finished()) return;
+    XFlush(target_.display);
+    unsent_ = false;
 }
 
 void XPresenter::DrawFps() {

@@ -40,6 +40,10 @@ class XPresenter : public host::Presenter {
     void Resize(int width, int height);
     // Part of the window needs drawing again (Expose): the last frame is put again.
     void Redraw();
+    // Sends what the last frames put, if anything: called as the program goes to sleep after a
+    // frame (and by the next frame's sync). The server copies a frame while the program
+    // sleeps, and a server woken by the flush does not hold up the end of the program's frame.
+    void Flush();
     // A window position in the coordinates of the model's screen (the presented area).
     void ToScreen(int wx, int wy, int* sx, int* sy) const;
 
@@ -72,6 +76,7 @@ class XPresenter : public host::Presenter {
     FrameScaler scaler_;
     FrameUpdates updates_;
     std::vector<XRectangle> clip_;
+    bool unsent_ = false; // requests of a frame wait in Xlib's buffer
     // More parts than these are put as the whole frame: clipped to (a request of 8 bytes a
     // part), or a put each.
     static constexpr size_t kMostClipped = 4096;
