@@ -8,12 +8,13 @@
 #
 # Last, the native Linux program (the hack hanerukao) beside the Windows build under Wine, both
 # drawing 640x480 on a 24-bit Xvfb (tools/bench/native.sh): CPU with the X server, pacing,
-# start-up, memory, and its cost at 1920x1080 beside 640x480.
+# start-up, memory, and its cost on 1920x1080 and 3840x2160 screens beside a 640x480 window,
+# with the instructions a frame of each part at each size.
 #
 # Usage: tools/bench.sh [--out DIR] [--quick] [--native]
 #   --out DIR   raw results, logs, the plot (default build/bench-results)
 #   --quick     a short run to try the script (seconds instead of minutes; figures unreliable)
-#   --native    only the native program beside Wine (about 12 minutes; --quick: 2)
+#   --native    only the native program beside Wine (about 25 minutes; --quick: 3)
 # Environment: BENCH_ROUNDS (3), BENCH_CPU_SECONDS (60), BENCH_GL_SECONDS (20),
 #   BENCH_IDLE_SECONDS (30), BENCH_PACING_FRAMES (1100), BENCH_STARTS (5),
 #   BENCH_CALLGRIND_SECONDS (20).

@@ -38,12 +38,14 @@ bool Start(const XTarget& target, const Options& options, int wakeFd, std::strin
     if (options.verbose) ReportDebugLines(stderr);
     source.Open(target, &presenter, &TheClock(), wakeFd);
     host::SetClock(&TheClock());
+    TheClock().SetBeforeSleep([] { presenter.Flush(); }); // this thread runs the frames
     host::SetEventSource(&source);
     host::SetPresenter(&presenter);
     return true;
 }
 
 void Stop() {
+    TheClock().SetBeforeSleep(nullptr);
     host::SetPresenter(nullptr);
     host::SetEventSource(nullptr);
     presenter.Close();

@@ -6,8 +6,8 @@
 
 namespace live {
 
-Placement PlaceFrame(int fw, int fh, int ww, int wh) {
-    Placement p;
+Rect PlaceFrame(int fw, int fh, int ww, int wh) {
+    Rect p;
     if (fw <= 0 || fh <= 0 || ww <= 0 || wh <= 0) return p;
     // Width-bound when ww/fw <= wh/fh, compared without division.
     if ((long long)ww * fh <= (long long)wh * fw) {
@@ -60,11 +60,30 @@ template <int Bytes> inline void Put(uint8_t* p, uint32_t v) {
     }
 }
 
-// One destination row from one frame row, through `pixel` (frame pointer -> window value).
+// The first of `to` positions whose frame position is `i` or past it: position j shows
+// floor(j * from / to), so this is ceil(i * to / from).
+int FirstShowing(int i, int from, int to) {
+    return (int)(((long long)i * to + from - 1) / from);
+}
+
+// Window columns [first, first + count) of a row from their frame row, through `pixel` (frame
+// pointer -> window value): each from its frame column in `columns`; or, where the frame is
+// widened, each frame pixel converted once for the run of window columns that shows it
+// (`shown`: the first window column showing each frame column).
 template <int SrcBytes, int DstBytes, class F>
-inline void Row(const uint8_t* src, uint8_t* dst, const int* columns, int count, F pixel) {
-    for (int i = 0; i < count; ++i, dst += DstBytes)
-        Put<DstBytes>(dst, pixel(src + (size_t)columns[i] * SrcBytes));
+inline void Row(const uint8_t* src, uint8_t* dst, const int* columns, const int* shown, int first,
+                int count, F pixel) {
+    if (!shown) {
+        for (int i = 0; i < count; ++i, dst += DstBytes)
+            Put<DstBytes>(dst, pixel(src + (size_t)columns[first + i] * SrcBytes));
+        return;
+    }
+    const int end = first + count;
+    for (int x = first, c = columns[first]; x < end; ++c) {
+        const uint32_t v = pixel(src + (size_t)c * SrcBytes);
+        for (const int stop = std::min(end, shown[c + 1]); x < stop; ++x, dst += DstBytes)
+            Put<DstBytes>(dst, v);
+    }
 }
 } // namespace
 
@@ -89,6 +108,10 @@ bool FrameScaler::Prepare(int fw, int fh, int fbpp, int ww, int wh, const PixelF
     columns_.resize((size_t)place_.width);
     for (int x = 0; x < place_.width; ++x)
         columns_[(size_t)x] = (int)((long long)x * fw / place_.width);
+    shown_.clear();
+    if (place_.width > fw)
+        for (int c = 0; c <= fw; ++c)
+            shown_.push_back(FirstShowing(c, fw, place_.width));
     rows_.resize((size_t)place_.height);
     for (int y = 0; y < place_.height; ++y)
         rows_[(size_t)y] = (int)((long long)y * fh / place_.height);
@@ -132,71 +155,106 @@ void FrameScaler::ToFrame(int wx, int wy, int* fx, int* fy) const {
     *fy = std::max(0, std::min(y, frameHeight_ - 1));
 }
 
+Rect FrameScaler::ToWindow(const Rect& part) const {
+    Rect r;
+    int x0 = std::max(part.x, 0), y0 = std::max(part.y, 0);
+    int x1 = (int)std::min((long long)part.x + part.width, (long long)frameWidth_);
+    int y1 = (int)std::min((long long)part.y + part.height, (long long)frameHeight_);
+    if (x1 <= x0 || y1 <= y0) return r;
+    // Frame columns [x0, x1) are shown from the first window column showing x0 up to the
+    // first one showing x1; rows alike.
+    r.x = place_.x + FirstShowing(x0, frameWidth_, place_.width);
+    r.width = place_.x + FirstShowing(x1, frameWidth_, place_.width) - r.x;
+    r.y = place_.y + FirstShowing(y0, frameHeight_, place_.height);
+    r.height = place_.y + FirstShowing(y1, frameHeight_, place_.height) - r.y;
+    if (r.width <= 0 || r.height <= 0) return Rect{};
+    return r;
+}
+
 void FrameScaler::Draw(const host::ScreenFrame& f, uint8_t* image, int pitch) const {
+    Draw(f, image, pitch, &place_, 1);
+}
+
+void FrameScaler::Draw(const host::ScreenFrame& f, uint8_t* image, int pitch, const Rect* areas,
+                       size_t count) const {
     if (f.width != frameWidth_ || f.height != frameHeight_ || f.bpp != frameBpp_) return;
-    const int n = place_.width;
+    const size_t db = (size_t)format_.bytes;
+    for (size_t i = 0; i < count; ++i) {
+        // Held inside the placement.
+        const int x0 = std::max(areas[i].x, place_.x), y0 = std::max(areas[i].y, place_.y);
+        const int x1 = (int)std::min((long long)areas[i].x + areas[i].width,
+                                     (long long)place_.x + place_.width);
+        const int y1 = (int)std::min((long long)areas[i].y + areas[i].height,
+                                     (long long)place_.y + place_.height);
+        if (x1 <= x0) continue;
+        const size_t bytes = (size_t)(x1 - x0) * db;
+        for (int y = y0; y < y1; ++y) {
+            const int py = y - place_.y;
+            uint8_t* dst = image + (size_t)y * (size_t)pitch + (size_t)x0 * db;
+            // A row that repeats the frame row above it is a copy of the row just drawn.
+            if (y > y0 && rows_[(size_t)py] == rows_[(size_t)py - 1])
+                memcpy(dst, dst - pitch, bytes);
+            else
+                DrawSpan(f.bits + (size_t)rows_[(size_t)py] * (size_t)f.pitch, dst, x0 - place_.x,
+                         x1 - x0);
+        }
+    }
+}
+
+// Placement columns [first, first + n) of a window row from their frame row.
+void FrameScaler::DrawSpan(const uint8_t* src, uint8_t* dst, int first, int n) const {
     const int db = format_.bytes;
     const int* cols = columns_.data();
+    const int* shown = shown_.empty() ? nullptr : shown_.data();
     const uint32_t* lut = lut_.data();
     const uint32_t(*ch)[256] = channel_;
-    const bool straight = n == frameWidth_; // no columns dropped or repeated
-    for (int y = 0; y < place_.height; ++y) {
-        uint8_t* dst =
-            image + (size_t)(place_.y + y) * (size_t)pitch + (size_t)place_.x * (size_t)db;
-        // A row that repeats the frame row above it is a copy of the row just drawn.
-        if (y > 0 && rows_[(size_t)y] == rows_[(size_t)y - 1]) {
-            memcpy(dst, dst - pitch, (size_t)n * (size_t)db);
-            continue;
-        }
-        const uint8_t* src = f.bits + (size_t)rows_[(size_t)y] * (size_t)f.pitch;
-        if (identity_ && straight) {
-            memcpy(dst, src, (size_t)n * 4);
-            continue;
-        }
-        auto draw = [&](auto pixel, auto srcBytes) {
-            constexpr int S = decltype(srcBytes)::value;
-            switch (db) {
-            case 1:
-                Row<S, 1>(src, dst, cols, n, pixel);
-                break;
-            case 2:
-                Row<S, 2>(src, dst, cols, n, pixel);
-                break;
-            case 3:
-                Row<S, 3>(src, dst, cols, n, pixel);
-                break;
-            default:
-                Row<S, 4>(src, dst, cols, n, pixel);
-                break;
-            }
-        };
-        switch (frameBpp_) {
-        case 8:
-            draw([lut](const uint8_t* p) { return lut[*p]; }, std::integral_constant<int, 1>());
+    if (identity_ && place_.width == frameWidth_) { // no columns dropped or repeated
+        memcpy(dst, src + (size_t)first * 4, (size_t)n * 4);
+        return;
+    }
+    auto draw = [&](auto pixel, auto srcBytes) {
+        constexpr int S = decltype(srcBytes)::value;
+        switch (db) {
+        case 1:
+            Row<S, 1>(src, dst, cols, shown, first, n, pixel);
             break;
-        case 16:
-            draw([lut](const uint8_t* p) { return lut[(uint32_t)p[0] | ((uint32_t)p[1] << 8)]; },
-                 std::integral_constant<int, 2>());
+        case 2:
+            Row<S, 2>(src, dst, cols, shown, first, n, pixel);
             break;
-        case 24:
-            draw([ch](const uint8_t* p) { return ch[2][p[0]] | ch[1][p[1]] | ch[0][p[2]]; },
-                 std::integral_constant<int, 3>());
+        case 3:
+            Row<S, 3>(src, dst, cols, shown, first, n, pixel);
             break;
         default:
-            if (identity_) {
-                draw(
-                    [](const uint8_t* p) {
-                        uint32_t v;
-                        memcpy(&v, p, 4);
-                        return v & 0xFFFFFFu;
-                    },
-                    std::integral_constant<int, 4>());
-            } else {
-                draw([ch](const uint8_t* p) { return ch[2][p[0]] | ch[1][p[1]] | ch[0][p[2]]; },
-                     std::integral_constant<int, 4>());
-            }
+            Row<S, 4>(src, dst, cols, shown, first, n, pixel);
             break;
         }
+    };
+    switch (frameBpp_) {
+    case 8:
+        draw([lut](const uint8_t* p) { return lut[*p]; }, std::integral_constant<int, 1>());
+        break;
+    case 16:
+        draw([lut](const uint8_t* p) { return lut[(uint32_t)p[0] | ((uint32_t)p[1] << 8)]; },
+             std::integral_constant<int, 2>());
+        break;
+    case 24:
+        draw([ch](const uint8_t* p) { return ch[2][p[0]] | ch[1][p[1]] | ch[0][p[2]]; },
+             std::integral_constant<int, 3>());
+        break;
+    default:
+        if (identity_) {
+            draw(
+                [](const uint8_t* p) {
+                    uint32_t v;
+                    memcpy(&v, p, 4);
+                    return v & 0xFFFFFFu;
+                },
+                std::integral_constant<int, 4>());
+        } else {
+            draw([ch](const uint8_t* p) { return ch[2][p[0]] | ch[1][p[1]] | ch[0][p[2]]; },
+                 std::integral_constant<int, 4>());
+        }
+        break;
     }
 }
 

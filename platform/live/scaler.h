@@ -10,8 +10,8 @@
 
 namespace live {
 
-// Where the frame lands in the window.
-struct Placement {
+// A rectangle of pixels: where the frame lands in the window, a part of the frame.
+struct Rect {
     int x = 0;
     int y = 0;
     int width = 0;
@@ -20,7 +20,7 @@ struct Placement {
 
 // The largest frame-shaped rectangle that fits, centred (the odd pixel of a margin to the
 // right or below).
-Placement PlaceFrame(int frameWidth, int frameHeight, int windowWidth, int windowHeight);
+Rect PlaceFrame(int frameWidth, int frameHeight, int windowWidth, int windowHeight);
 
 // A window pixel format: bytes a pixel (1, 2, 3 or 4) and, for direct colour, the channel
 // masks. Palette formats (masks 0) take their pixel values from a table of 256 the caller
@@ -46,17 +46,27 @@ class FrameScaler {
     void SetIndexPixels(const uint32_t pixels[256]);
     // Draws the frame into the placement of an image of the window's size.
     void Draw(const host::ScreenFrame& frame, uint8_t* image, int imagePitch) const;
-    const Placement& Where() const { return place_; }
+    // Draws only these areas of the window (their parts inside the placement), each pixel as
+    // the whole frame's drawing has it.
+    void Draw(const host::ScreenFrame& frame, uint8_t* image, int imagePitch, const Rect* areas,
+              size_t count) const;
+    // The window area that shows `part` of the frame, and only that: every pixel whose nearest
+    // frame pixel lies in it (none where the frame is shrunk past it).
+    Rect ToWindow(const Rect& part) const;
+    const Rect& Where() const { return place_; }
     // A window position in frame coordinates, held inside the frame.
     void ToFrame(int wx, int wy, int* fx, int* fy) const;
     int FrameWidth() const { return frameWidth_; }
     int FrameHeight() const { return frameHeight_; }
 
   private:
+    void DrawSpan(const uint8_t* src, uint8_t* dst, int first, int count) const;
+
     int frameWidth_ = 0, frameHeight_ = 0, frameBpp_ = 0, windowWidth_ = 0, windowHeight_ = 0;
     PixelFormat format_;
-    Placement place_;
+    Rect place_;
     std::vector<int> columns_;      // for each column of the placement, the frame's column
+    std::vector<int> shown_;        // widened: for each frame column, its first placement column
     std::vector<int> rows_;         // for each row of the placement, the frame's row
     std::vector<uint32_t> lut_;     // frame value -> window pixel (8 and 16-bit frames)
     uint32_t channel_[3][256] = {}; // 24 and 32-bit frames: red, green, blue parts

@@ -6,6 +6,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +55,7 @@ bool XPresenter::Open(const XTarget& target, bool showFps, bool verbose, Monoton
         return false;
     }
     gc_ = XCreateGC(d, target.window, 0, nullptr);
+    clipGc_ = XCreateGC(d, target.window, 0, nullptr);
     // Shared memory needs the server on this machine and pixels in our byte order.
     int major = 0, minor = 0;
     Bool pixmaps = False;
@@ -72,14 +74,21 @@ bool XPresenter::Open(const XTarget& target, bool showFps, bool verbose, Monoton
 
 void XPresenter::Close() {
     if (!target_.display) return;
+    if (verbose_)
+        fprintf(stderr,
+                "hanerukao: %ld frames presented: %ld whole, %ld in parts (%ld areas), %ld "
+                "unchanged\n",
+                framesWhole_ + framesInParts_ + framesUnchanged_, framesWhole_, framesInParts_,
+                areasPut_, framesUnchanged_);
     if (!ConnectionLost()) {
         FreeImage();
         FreeColors();
         if (font_) XFreeFont(target_.display, font_);
         if (gc_) XFreeGC(target_.display, gc_);
+        if (clipGc_) XFreeGC(target_.display, clipGc_);
     }
     font_ = nullptr;
-    gc_ = nullptr;
+    gc_ = clipGc_ = nullptr;
     target_ = XTarget{};
 }
 
@@ -131,9 +140,18 @@ bool XPresenter::MakeImage() {
         }
     }
     image_->byte_order = LSBFirst; // pixels are written in this machine's order
+    // Shared memory makes a rectangle of the picture cheap to put, clipped to many small ones;
+    // without it each one is a request of its own, so there are fewer, larger ones. Bands of 4
+    // rows rather than 2: half the clip rectangles, a quarter less CPU for the hack and its
+    // server in a 640x480 window, the same on larger screens (measured).
+    if (shm_)
+        updates_.SetGrid(4, 8, kMostClipped);
+    else
+        updates_.SetGrid(8, 8, kMostPuts);
+    updates_.NewImage();
+    fpsArea_ = Rect{};
     ClearImage(); // black around the frame: 0 in direct colour, at 8 bits the colormap's
     scaler_ = FrameScaler{};
-    hasFrame_ = false;
     return true;
 }
 
@@ -157,11 +175,11 @@ void XPresenter::FreeColors() {
 }
 
 // The palette's colours as pixels of the window's colormap: each distinct colour allocated
-// once; when the colormap is full, the nearest colour it holds.
-void XPresenter::UpdatePalette(const PALETTEENTRY* palette) {
-    if (!palette) return;
+// once; when the colormap is full, the nearest colour it holds. True when the palette changed.
+bool XPresenter::UpdatePalette(const PALETTEENTRY* palette) {
+    if (!palette) return false;
     if (palette_.size() == 256 && memcmp(palette_.data(), palette, 256 * sizeof *palette) == 0)
-        return;
+        return false;
     Display* d = target_.display;
     if (!indexed_) {
         for (int i = 0; i < 256; ++i)
@@ -212,6 +230,7 @@ void XPresenter::UpdatePalette(const PALETTEENTRY* palette) {
     }
     palette_.assign(palette, palette + 256);
     scaler_.SetIndexPixels(indexPixels_);
+    return true;
 }
 
 // The colours a full colormap can share: each colour a cell shows that allocates read-only (a
@@ -234,23 +253,71 @@ void XPresenter::SharedColors(std::vector<XColor>* out) {
 
 void XPresenter::Present(const host::ScreenFrame& f) {
     if (Finished() || !image_) return;
-    bool whole = !hasFrame_;
-    if (scaler_.Prepare(f.width, f.height, f.bpp, windowWidth_, windowHeight_, format_)) {
-        ClearImage();
+    // One round trip a frame, before the image is drawn again: the server has taken the last
+    // frame's puts out of the shared image, and a dead window or connection shows up now. The
+    // server copies a frame while the program sleeps, not while it waits.
+    XSync(target_.display, False);
+    unsent_ = false;
+    if (Finished()) return;
+    const bool refitted =
+        scaler_.Prepare(f.width, f.height, f.bpp, windowWidth_, windowHeight_, format_);
+    if (refitted) {
+        ClearImage();                         // the black around the frame
         scaler_.SetIndexPixels(indexPixels_); // the new tables want the pixels already chosen
-        whole = true;
     }
-    if (f.bpp == 8) UpdatePalette(f.palette);
+    const bool newPalette = f.bpp == 8 && UpdatePalette(f.palette);
     areaLeft_ = f.left;
     areaTop_ = f.top;
-    scaler_.Draw(f, (uint8_t*)image_->data, image_->bytes_per_line);
-    hasFrame_ = true;
-    // The black around the frame only when it changed; the frame every time.
-    const Placement& p = scaler_.Where();
-    if (whole)
-        Put(0, 0, windowWidth_, windowHeight_);
-    else
-        Put(p.x, p.y, p.width, p.height);
+    uint8_t* pixels = (uint8_t*)image_->data;
+    switch (updates_.Next(f, scaler_, refitted, newPalette)) {
+    case FramePut::kWindow:
+        scaler_.Draw(f, pixels, image_->bytes_per_line);
+        Put(gc_, Rect{0, 0, windowWidth_, windowHeight_});
+        ++framesWhole_;
+        break;
+    case FramePut::kFrame:
+        scaler_.Draw(f, pixels, image_->bytes_per_line);
+        Put(gc_, scaler_.Where());
+        ++framesWhole_;
+        break;
+    case FramePut::kAreas: {
+        const std::vector<Rect>& areas = updates_.Areas();
+        scaler_.Draw(f, pixels, image_->bytes_per_line, areas.data(), areas.size());
+        PutAreas(areas);
+        ++framesInParts_;
+        areasPut_ += (long)areas.size();
+        break;
+    }
+    case FramePut::kNothing:
+        ++framesUnchanged_;
+        break;
+    }
+    EndFrame();
+}
+
+// The window areas that show the changed parts: with shared memory one put of the rectangle
+// around them all, clipped to them (the server copies only those, in one request); without,
+// a put for each.
+void XPresenter::PutAreas(const std::vector<Rect>& areas) {
+    if (areas.empty()) return;
+    if (!shm_) {
+        for (const Rect& r : areas)
+            Put(gc_, r);
+        return;
+    }
+    clip_.clear();
+    int x0 = windowWidth_, y0 = windowHeight_, x1 = 0, y1 = 0;
+    for (const Rect& r : areas) {
+        clip_.push_back(
+            XRectangle{(short)r.x, (short)r.y, (unsigned short)r.width, (unsigned short)r.height});
+        x0 = std::min(x0, r.x);
+        y0 = std::min(y0, r.y);
+        x1 = std::max(x1, r.x + r.width);
+        y1 = std::max(y1, r.y + r.height);
+    }
+    // The parts come in bands from the top, left to right in each, and stay so in the window.
+    XSetClipRectangles(target_.display, clipGc_, 0, 0, clip_.data(), (int)clip_.size(), YXBanded);
+    Put(clipGc_, Rect{x0, y0, x1 - x0, y1 - y0});
 }
 
 void XPresenter::ClearImage() {
@@ -259,18 +326,26 @@ void XPresenter::ClearImage() {
     memset(image_->data, black, (size_t)image_->bytes_per_line * (size_t)image_->height);
 }
 
-void XPresenter::Put(int x, int y, int width, int height) {
+void XPresenter::Put(GC gc, const Rect& r) {
     Display* d = target_.display;
-    if (width <= 0 || height <= 0) return;
+    if (r.width <= 0 || r.height <= 0) return;
     if (shm_)
-        XShmPutImage(d, target_.window, gc_, image_, x, y, x, y, (unsigned)width, (unsigned)height,
-                     False);
+        XShmPutImage(d, target_.window, gc, image_, r.x, r.y, r.x, r.y, (unsigned)r.width,
+                     (unsigned)r.height, False);
     else
-        XPutImage(d, target_.window, gc_, image_, x, y, x, y, (unsigned)width, (unsigned)height);
+        XPutImage(d, target_.window, gc, image_, r.x, r.y, r.x, r.y, (unsigned)r.width,
+                  (unsigned)r.height);
+}
+
+void XPresenter::EndFrame() {
     if (showFps_) DrawFps();
-    // One round trip a frame: the server is done with the shared image before it is drawn
-    // again, and a dead window or connection shows up now.
-    XSync(d, False);
+    unsent_ = true; // sent as the program goes to sleep; the sync comes with the next frame
+}
+
+void XPresenter::Flush() {
+    if (!unsent_ || !target_.display || Finished()) return;
+    XFlush(target_.display);
+    unsent_ = false;
 }
 
 void XPresenter::DrawFps() {
@@ -290,11 +365,20 @@ void XPresenter::DrawFps() {
         framesSince_ = 0;
     }
     if (!font_ || fpsText_.empty()) return;
+    const int width = XTextWidth(font_, fpsText_.c_str(), (int)fpsText_.size());
+    const int baseline = windowHeight_ - 4 - font_->descent;
+    // The part of it inside the window: the image has no more.
+    const int top = std::max(0, baseline - font_->ascent);
+    const Rect area{4, top, std::max(0, std::min(width, windowWidth_ - 4)),
+                    std::max(0, std::min(baseline + font_->descent, windowHeight_) - top)};
+    // Frames put in parts leave a longer text's end on the window: the picture under it again.
+    if (area.width < fpsArea_.width) Put(gc_, fpsArea_);
+    fpsArea_ = area;
     XSetFont(target_.display, gc_, font_->fid);
     XSetForeground(target_.display, gc_, textPixel_);
     XSetBackground(target_.display, gc_, textBackground_);
-    XDrawImageString(target_.display, target_.window, gc_, 4, windowHeight_ - 4 - font_->descent,
-                     fpsText_.c_str(), (int)fpsText_.size());
+    XDrawImageString(target_.display, target_.window, gc_, 4, baseline, fpsText_.c_str(),
+                     (int)fpsText_.size());
 }
 
 void XPresenter::Resize(int width, int height) {
@@ -305,7 +389,9 @@ void XPresenter::Resize(int width, int height) {
 }
 
 void XPresenter::Redraw() {
-    if (!Finished() && image_ && hasFrame_) Put(0, 0, windowWidth_, windowHeight_);
+    if (Finished() || !image_ || !updates_.HasFrame()) return;
+    Put(gc_, Rect{0, 0, windowWidth_, windowHeight_});
+    EndFrame();
 }
 
 void XPresenter::ToScreen(int wx, int wy, int* sx, int* sy) const {

@@ -1,11 +1,14 @@
-// The presenter of the live platform: every presentation of the model's screen is fitted into
-// the target X window (platform/live/scaler.h), converted to the window's visual and put with
-// MIT-SHM where the server offers it, XPutImage otherwise; one sync a frame. At 8 bits the
+// The presenter of the live platform: each presentation of the model's screen is compared with
+// the one before, and what changed (platform/live/updates.h) is fitted into the target X window
+// (platform/live/scaler.h), converted to the window's visual and put with MIT-SHM where the
+// server offers it, XPutImage otherwise; one sync a frame. The whole frame is put after an
+// expose, a resize, a new palette or depth, or when most of it changed. At 8 bits the
 // palette's colours are allocated in the window's colormap.
 #pragma once
 
 #include "platform/host/presenter.h"
 #include "platform/live/scaler.h"
+#include "platform/live/updates.h"
 #include "platform/live/x_connection.h"
 
 #include <X11/Xlib.h>
@@ -37,15 +40,21 @@ class XPresenter : public host::Presenter {
     void Resize(int width, int height);
     // Part of the window needs drawing again (Expose): the last frame is put again.
     void Redraw();
+    // Sends what the last frames put, if anything: called as the program goes to sleep after a
+    // frame (and by the next frame's sync). The server copies a frame while the program
+    // sleeps, and a server woken by the flush does not hold up the end of the program's frame.
+    void Flush();
     // A window position in the coordinates of the model's screen (the presented area).
     void ToScreen(int wx, int wy, int* sx, int* sy) const;
 
   private:
     bool MakeImage();
     void FreeImage();
-    void Put(int x, int y, int width, int height);
+    void PutAreas(const std::vector<Rect>& areas);
+    void Put(GC gc, const Rect& area);
+    void EndFrame();
     void ClearImage();
-    void UpdatePalette(const PALETTEENTRY* palette);
+    bool UpdatePalette(const PALETTEENTRY* palette);
     void FreeColors();
     void SharedColors(std::vector<XColor>* out);
     void DrawFps();
@@ -58,13 +67,21 @@ class XPresenter : public host::Presenter {
     int programDepth_ = 32;
     PixelFormat format_;
     GC gc_ = nullptr;
+    GC clipGc_ = nullptr; // puts clipped to the changed parts
     int windowWidth_ = 0, windowHeight_ = 0;
     XImage* image_ = nullptr;
     XShmSegmentInfo segment_ = {};
     bool shm_ = false;
     bool shmOffered_ = false;
-    bool hasFrame_ = false; // the image holds a frame worth putting again
     FrameScaler scaler_;
+    FrameUpdates updates_;
+    std::vector<XRectangle> clip_;
+    bool unsent_ = false; // requests of a frame wait in Xlib's buffer
+    // More parts than these are put as the whole frame: clipped to (a request of 8 bytes a
+    // part), or a put each.
+    static constexpr size_t kMostClipped = 4096;
+    static constexpr size_t kMostPuts = 256;
+    long framesWhole_ = 0, framesInParts_ = 0, framesUnchanged_ = 0, areasPut_ = 0; // -verbose
     int areaLeft_ = 0, areaTop_ = 0;
     // 8 bits: the palette the pixels were allocated for, and the pixels.
     std::vector<PALETTEENTRY> palette_;
@@ -79,6 +96,7 @@ class XPresenter : public host::Presenter {
     long long fpsSince_ = 0, sleptSince_ = 0;
     int framesSince_ = 0;
     std::string fpsText_;
+    Rect fpsArea_; // where the text was drawn last
 };
 
 } // namespace live

@@ -1,5 +1,7 @@
-// The hack's picture in its window: where the frame lands at the sizes that matter, and its
-// pixels converted to each kind of window pixel.
+// The hack's picture in its window: where the frame lands at the sizes that matter, its pixels
+// converted to each kind of window pixel, and the window area that shows a changed part of the
+// frame, drawn alone.
+#include "platform/live/changes.h"
 #include "platform/live/scaler.h"
 #include "tools/frame_match.h"
 
@@ -12,11 +14,11 @@ namespace {
 
 using live::FrameScaler;
 using live::PixelFormat;
-using live::Placement;
+using live::Rect;
 
 struct PlaceCase {
     int fw, fh, ww, wh;
-    Placement want;
+    Rect want;
 };
 
 TEST(PlaceFrame, KeepsTheAspectCentredWithTheOddPixelToTheRightOrBelow) {
@@ -32,7 +34,7 @@ TEST(PlaceFrame, KeepsTheAspectCentredWithTheOddPixelToTheRightOrBelow) {
         {640, 480, 1, 1, {0, 0, 1, 0}},           // too small for a row: nothing drawn
     };
     for (const PlaceCase& c : cases) {
-        Placement p = live::PlaceFrame(c.fw, c.fh, c.ww, c.wh);
+        Rect p = live::PlaceFrame(c.fw, c.fh, c.ww, c.wh);
         EXPECT_EQ(p.x, c.want.x) << c.ww << "x" << c.wh;
         EXPECT_EQ(p.y, c.want.y) << c.ww << "x" << c.wh;
         EXPECT_EQ(p.width, c.want.width) << c.ww << "x" << c.wh;
@@ -183,6 +185,170 @@ TEST(FrameScaler, WindowPositionsMapBackIntoTheFrame) {
     s.ToFrame(10, 5000, &x, &y); // on the bars and beyond: held at the frame's edges
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 479);
+}
+
+// The window sizes the picture meets: its own, twice it, a common screen with bars left and
+// right, a 4K one, bars above and below, an odd size, a settings preview; Mode X scaled up.
+struct Geometry {
+    int fw, fh, ww, wh;
+};
+const Geometry kGeometries[] = {
+    {640, 480, 640, 480},   {640, 480, 1280, 960},  {640, 480, 1920, 1080}, {640, 480, 3840, 2160},
+    {640, 480, 1280, 1024}, {640, 480, 1000, 700},  {640, 480, 641, 483},   {640, 480, 300, 225},
+    {320, 240, 1024, 768},  {320, 240, 1920, 1080},
+};
+
+// The window positions along one axis that show frame positions [first, end): those inside the
+// placement whose frame position, rounded down, lies there.
+std::vector<int> Showing(int first, int end, int frame, int at, int placed, int window) {
+    std::vector<int> out;
+    for (int w = 0; w < window; ++w)
+        if (w >= at && w < at + placed) {
+            long long f = (long long)(w - at) * frame / placed;
+            if (f >= first && f < end) out.push_back(w);
+        }
+    return out;
+}
+
+std::vector<int> Span(int from, int count) {
+    std::vector<int> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back(from + i);
+    return out;
+}
+
+// Every window pixel whose frame pixel lies in the part, and no other: the rule is separable,
+// so each axis is checked across the whole window.
+TEST(FrameScaler, TheAreaShowingAPartIsExactlyThePixelsThatShowIt) {
+    for (const Geometry& g : kGeometries) {
+        FrameScaler s;
+        s.Prepare(g.fw, g.fh, 32, g.ww, g.wh, PixelFormat{});
+        const Rect p = s.Where();
+        const Rect parts[] = {
+            {0, 0, 1, 1},          {g.fw - 1, g.fh - 1, 1, 1}, {1, 2, 1, 1},
+            {2, 1, 3, 2},          {0, 0, g.fw, g.fh},         {13, 7, 50, 33},
+            {g.fw / 2, 100, 9, 1}, {-5, -5, 10, 10},           {g.fw - 3, g.fh - 3, 10, 10},
+            {5, 5, 0, 4},
+        };
+        for (const Rect& part : parts) {
+            const Rect r = s.ToWindow(part);
+            std::vector<int> cols = Showing(
+                std::max(part.x, 0), std::min(part.x + part.width, g.fw), g.fw, p.x, p.width, g.ww);
+            std::vector<int> rows =
+                Showing(std::max(part.y, 0), std::min(part.y + part.height, g.fh), g.fh, p.y,
+                        p.height, g.wh);
+            const std::string what = std::to_string(g.ww) + "x" + std::to_string(g.wh) + ", part " +
+                                     std::to_string(part.x) + "," + std::to_string(part.y) + " " +
+                                     std::to_string(part.width) + "x" + std::to_string(part.height);
+            if (cols.empty() || rows.empty()) {
+                EXPECT_TRUE(r.width == 0 && r.height == 0) << what;
+                continue;
+            }
+            EXPECT_EQ(Span(r.x, r.width), cols) << what;
+            EXPECT_EQ(Span(r.y, r.height), rows) << what;
+        }
+    }
+}
+
+// A frame in each depth the program draws in, with every pixel's value its own.
+struct AnyFrame {
+    int w, h, bpp;
+    std::vector<uint8_t> bytes;
+    AnyFrame(int width, int height, int b)
+        : w(width), h(height), bpp(b), bytes((size_t)width * height * (b / 8)) {}
+    uint8_t* At(int x, int y) { return &bytes[((size_t)y * w + x) * (size_t)(bpp / 8)]; }
+    host::ScreenFrame View() const {
+        host::ScreenFrame f;
+        f.width = w;
+        f.height = h;
+        f.bpp = bpp;
+        f.pitch = w * (bpp / 8);
+        f.bits = bytes.data();
+        return f;
+    }
+};
+
+// What the window shows after the whole of frame A and then only the parts of frame B that
+// changed, against the whole of frame B drawn into a fresh window; and the window areas come
+// in y-x banded order, as the X clip list they make claims.
+TEST(FrameScaler, DrawingWhatChangedLeavesTheWindowAsDrawingTheWholeFrame) {
+    struct Format {
+        const char* what;
+        int frameBpp;
+        PixelFormat format;
+        bool bigWindows; // their pixels are many: the window formats of the hack's depths only
+    };
+    const Format formats[] = {
+        {"32 bits into X8R8G8B8", 32, PixelFormat{}, true},
+        {"32 bits into BGR", 32, PixelFormat{4, 0x0000FF, 0x00FF00, 0xFF0000}, false},
+        {"32 bits into 3 bytes", 32, PixelFormat{3, 0xFF0000, 0x00FF00, 0x0000FF}, false},
+        {"16 bits into 565", 16, PixelFormat{2, 0xF800, 0x07E0, 0x001F}, true},
+        {"16 bits into X8R8G8B8", 16, PixelFormat{}, false},
+        {"8 bits into a palette window", 8, PixelFormat{1, 0, 0, 0}, true},
+        {"8 bits into X8R8G8B8", 8, PixelFormat{}, false},
+    };
+    uint32_t indexPixels[256];
+    for (int i = 0; i < 256; ++i)
+        indexPixels[i] = (uint32_t)(i * 0x010203 + 7);
+    for (const Format& fm : formats)
+        for (const Geometry& g : kGeometries) {
+            if (g.ww * g.wh > 1280 * 1024 && !fm.bigWindows) continue;
+            const std::string what = std::string(fm.what) + ", " + std::to_string(g.fw) + "x" +
+                                     std::to_string(g.fh) + " in " + std::to_string(g.ww) + "x" +
+                                     std::to_string(g.wh);
+            AnyFrame a(g.fw, g.fh, fm.frameBpp), b(g.fw, g.fh, fm.frameBpp);
+            for (size_t i = 0; i < a.bytes.size(); ++i)
+                a.bytes[i] = (uint8_t)(i * 7 / 5);
+            b.bytes = a.bytes;
+            // Changes: single pixels, a small block, a byte of one pixel, the last row's end.
+            const int bytes = fm.frameBpp / 8;
+            b.At(0, 0)[0] ^= 0x81;
+            b.At(g.fw - 1, g.fh - 1)[bytes - 1] ^= 0x42;
+            b.At(g.fw / 3, g.fh / 2)[0] ^= 0x10;
+            for (int y = 40; y < 57; ++y)
+                for (int x = 100; x < 131; ++x)
+                    b.At(x, y)[0] = (uint8_t)(x * y);
+            FrameScaler s;
+            s.Prepare(g.fw, g.fh, fm.frameBpp, g.ww, g.wh, fm.format);
+            s.SetIndexPixels(indexPixels);
+            const int pitch = g.ww * fm.format.bytes + 3;
+            std::vector<uint8_t> shown((size_t)pitch * g.wh, 0), want = shown;
+            s.Draw(a.View(), shown.data(), pitch);
+            s.Draw(b.View(), want.data(), pitch);
+            live::FrameChanges changes;
+            std::vector<Rect> changed, areas;
+            changes.Compare(a.View(), &changed);
+            ASSERT_TRUE(changes.Compare(b.View(), &changed)) << what;
+            for (const Rect& part : changed) {
+                Rect r = s.ToWindow(part);
+                if (r.width > 0) areas.push_back(r);
+            }
+            s.Draw(b.View(), shown.data(), pitch, areas.data(), areas.size());
+            if (shown != want) {
+                size_t differing = 0;
+                for (size_t i = 0; i < shown.size(); ++i)
+                    differing += shown[i] != want[i];
+                ADD_FAILURE() << what << ": " << differing << " bytes differ";
+            }
+            // Any areas at all: the window in strips from the bottom up, cut across rows that
+            // repeat the one above.
+            s.Draw(a.View(), shown.data(), pitch);
+            std::vector<Rect> strips;
+            for (int y = g.wh; y > 0; y -= 5)
+                strips.push_back(Rect{3, std::max(0, y - 5), g.ww, 5});
+            strips.push_back(Rect{0, 0, 3, g.wh});
+            s.Draw(b.View(), shown.data(), pitch, strips.data(), strips.size());
+            EXPECT_TRUE(shown == want) << what << ": drawn in strips";
+            for (size_t i = 1; i < areas.size(); ++i) {
+                const Rect &p = areas[i - 1], &r = areas[i];
+                if (r.y == p.y) {
+                    EXPECT_EQ(r.height, p.height) << what;
+                    EXPECT_GE(r.x, p.x + p.width) << what;
+                } else {
+                    EXPECT_GE(r.y, p.y + p.height) << what;
+                }
+            }
+        }
 }
 
 } // namespace

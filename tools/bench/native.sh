@@ -1,8 +1,11 @@
 # The hack beside the Windows build under Wine, measured in one run (sourced by tools/bench.sh
 # after tools/bench/wine.sh): CPU of each with its X server over a steady run, the pacing of
-# the hack's frames, start-up to the first frame, peak memory, and the hack's cost at 1920x1080
-# beside 640x480 with where the time goes (callgrind). Both draw a 640x480 picture on a 24-bit
-# Xvfb: the hack in a window of its own, the saver in a 640x480 Wine virtual desktop.
+# the hack's frames, start-up to the first frame, peak memory, and the hack's cost on the root
+# of a 1920x1080 and a 3840x2160 screen beside a 640x480 window, with where the time goes
+# (callgrind) at each size. Both draw a 640x480 picture on a 24-bit Xvfb: the hack in a window
+# of its own, the saver in a 640x480 Wine virtual desktop.
+
+NATIVE_SIZES=(640x480 1920x1080 3840x2160) # a 640x480 window, then -root on screens that size
 
 NATIVE_HACK="$E2E_ROOT/build/linux/hack/hanerukao"           # as shipped (Release)
 NATIVE_TRACED="$E2E_ROOT/build/bench/hack/hanerukao_trace"   # a timestamp per frame
@@ -135,14 +138,35 @@ native_cpu_wine() {
     "rss_kb=$rss total_rss_kb=$total exit=0"
 }
 
-# native_pacing FRAMES: the traced hack over FRAMES frames, ended by SIGTERM.
+# native_at SIZE SECONDS: an Xvfb for SIZE and the hack's arguments there (NATIVE_ARGS): at
+# 640x480 a window of the helper on a 1024x768 screen, kept for SECONDS; else the root window of
+# a screen that size.
+native_at() {
+  if [ "$1" = 640x480 ]; then
+    native_xvfb 1024x768
+    native_holder "$2"
+    NATIVE_ARGS=(-window-id "$NATIVE_WIN")
+  else
+    native_xvfb "$1"
+    NATIVE_ARGS=(-root)
+  fi
+}
+
+# native_pacing FRAMES SIZE: the traced hack over FRAMES frames, ended by SIGTERM; at 640x480 in
+# a window of its own.
 native_pacing() {
-  next_run native-pacing
-  native_xvfb 1024x768
-  native_start "$RUN_DIR" "$NATIVE_TRACED"
-  sleep "$((($1 + 19) / 20 + 1))"
+  local seconds=$((($1 + 19) / 20 + 1))
+  next_run native-pacing-$2
+  if [ "$2" = 640x480 ]; then
+    native_xvfb 1024x768
+    NATIVE_ARGS=()
+  else
+    native_at "$2" "$seconds"
+  fi
+  native_start "$RUN_DIR" "$NATIVE_TRACED" "${NATIVE_ARGS[@]}"
+  sleep "$seconds"
   native_stop
-  record "native_pacing dir=$RUN_DIR frames=$1"
+  record "native_pacing dir=$RUN_DIR frames=$1 size=$2"
   native_xvfb_stop
 }
 
@@ -180,21 +204,15 @@ native_startup_rounds() {
   session_wait_pid "$keeper" 10 || kill -KILL "$keeper" 2>/dev/null
 }
 
-# native_scale ROUND SECONDS: the hack's CPU with its X server on the root of a 1920x1080
-# screen (the picture scaled to 1440x1080) beside a 640x480 window of the helper.
+# native_scale ROUND SECONDS: the hack's CPU with its X server at each size, the sizes in a
+# different order each round.
 native_scale() {
-  local size args
-  for size in 640x480 1920x1080; do
+  local i size
+  for i in 0 1 2; do
+    size=${NATIVE_SIZES[$(((i + $1 - 1) % 3))]}
     next_run native-$size
-    if [ "$size" = 640x480 ]; then
-      native_xvfb 1024x768
-      native_holder $(($2 + WARMUP + 10))
-      args=(-window-id "$NATIVE_WIN")
-    else
-      native_xvfb 1920x1080
-      args=(-root)
-    fi
-    native_start "$RUN_DIR" "$NATIVE_HACK" "${args[@]}"
+    native_at "$size" $(($2 + WARMUP + 10))
+    native_start "$RUN_DIR" "$NATIVE_HACK" "${NATIVE_ARGS[@]}"
     sleep "$WARMUP"
     native_measure "$2"
     native_stop
@@ -204,21 +222,21 @@ native_scale() {
   done
 }
 
-# native_callgrind SECONDS: instruction counts of the hack at both sizes, by function.
+# native_callgrind SECONDS: instruction counts of the hack at each size, by function, over
+# SECONDS of steady frames (counting starts once the program has run for a while: the first
+# frame is put whole, and start-up is not a frame's cost); with -verbose, its count of frames put
+# whole and in parts. RUN_DIR/collect.us: CLOCK_MONOTONIC microseconds when counting started.
 native_callgrind() {
-  local size args
-  for size in 640x480 1920x1080; do
+  local size
+  for size in "${NATIVE_SIZES[@]}"; do
     next_run native-callgrind-$size
-    if [ "$size" = 640x480 ]; then
-      native_xvfb 1024x768
-      native_holder $(($1 + 30))
-      args=(-window-id "$NATIVE_WIN")
-    else
-      native_xvfb 1920x1080
-      args=(-root)
-    fi
-    native_start "$RUN_DIR" valgrind --tool=callgrind --callgrind-out-file="$RUN_DIR/callgrind.out" \
-      "$NATIVE_TRACED" "${args[@]}"
+    native_at "$size" $(($1 + 40))
+    native_start "$RUN_DIR" valgrind --tool=callgrind --instr-atstart=no \
+      --callgrind-out-file="$RUN_DIR/callgrind.out" "$NATIVE_TRACED" "${NATIVE_ARGS[@]}" -verbose
+    sleep 10
+    python3 -c 'import time; print(time.clock_gettime_ns(time.CLOCK_MONOTONIC) // 1000)' \
+      >"$RUN_DIR/collect.us"
+    callgrind_control -i on "$NATIVE_PID" >"$RUN_DIR/callgrind_control.log" 2>&1
     sleep "$1"
     native_stop 60 # valgrind writes its counts as the program ends
     callgrind_annotate --inclusive=yes --auto=no --threshold=100 "$RUN_DIR/callgrind.out" \
@@ -245,11 +263,14 @@ native_bench() {
       native_cpu_hack "$r" "$CPU_SECONDS"
     fi
   done
-  say "native: the hack's pacing over $PACING_FRAMES frames"
-  native_pacing "$PACING_FRAMES"
+  local size
+  for size in "${NATIVE_SIZES[@]}"; do
+    say "native: the hack's pacing over $PACING_FRAMES frames at $size"
+    native_pacing "$PACING_FRAMES" "$size"
+  done
   say "native: start-up, $STARTS rounds"
   native_startup_rounds "$STARTS"
-  say "native: 640x480 beside 1920x1080, $ROUNDS rounds of $CPU_SECONDS s"
+  say "native: 640x480 beside 1920x1080 and 3840x2160, $ROUNDS rounds of $CPU_SECONDS s"
   for r in $(seq "$ROUNDS"); do native_scale "$r" "$CPU_SECONDS"; done
   say "native: where the time goes (callgrind, $CALLGRIND_SECONDS s at each size)"
   native_callgrind "$CALLGRIND_SECONDS"

@@ -16,7 +16,7 @@ import sys
 
 FRAME_MS = 50.0
 WARMUP_FRAMES = 100  # the first 5 s after the window shows, as the CPU runs' warm-up
-NATIVE_TARGETS = {"cpu": 0.2, "p99_ms": 2.0}
+NATIVE_TARGETS = {"cpu": 0.1, "p99_ms": 2.0, "1920x1080": 1.5, "3840x2160": 2.0}
 TARGETS = {"cpu": 1.05, "startup": 1.2, "host": 1.25, "idle_pct": 0.1, "p99_ms": 2.0, "mean_ms": 0.05}
 
 
@@ -495,7 +495,7 @@ def native_cpu_section(rows):
     lo, hi = spread(ratios)
     m = median(ratios)
     print()
-    print("| ratio native / Wine (median) | spread | rounds | target ≤0.2× |")
+    print(f"| ratio native / Wine (median) | spread | rounds | target ≤{NATIVE_TARGETS['cpu']}× |")
     print("|---|---|---|---|")
     print(f"| {fmt(m, 3)}× | {fmt(lo, 3)}–{fmt(hi, 3)} | {len(ratios)} | {verdict(m <= NATIVE_TARGETS['cpu'])} |")
     print()
@@ -515,24 +515,30 @@ def native_pacing_section(rows):
     runs = [r for r in rows if r["kind"] == "native_pacing"]
     if not runs:
         return None
-    path = flips_file(runs[-1]["dir"])
-    freq, times = read_flips(path) if path else (None, [])
-    if len(times) < 3:
-        print("no frames in the native pacing run\n")
-        return None
-    print("Pacing of the native program (traced build, a CLOCK_MONOTONIC time per presented frame):\n")
-    print("| frames | mean interval ms | sd ms | p99 deviation ms | max deviation ms | run s | frames − elapsed/50 ms − 1 | target: p99 ≤2 ms, no drift |")
-    print("|---|---|---|---|---|---|---|---|")
+    print("Pacing of the native program (traced build, a CLOCK_MONOTONIC time per presented frame; "
+          "640x480 in a window of its own, the larger sizes on the root window):\n")
+    print("| size | frames | mean interval ms | sd ms | p99 deviation ms | max deviation ms | run s | "
+          "frames − elapsed/50 ms − 1 | target: p99 ≤2 ms, no drift |")
+    print("|---|---|---|---|---|---|---|---|---|")
     result = None
-    for label, ts in (("all", times), ("after the first 100", times[WARMUP_FRAMES:])):
-        if len(ts) < 3:
+    for run in runs:
+        size = run.get("size", "640x480")
+        path = flips_file(run["dir"])
+        freq, times = read_flips(path) if path else (None, [])
+        if len(times) < 3:
+            print(f"| {size} | no frames | | | | | | | **missed** |")
+            result = False
             continue
-        st = steady_stats(ts)
-        ok = st["p99"] <= NATIVE_TARGETS["p99_ms"] and abs(st["drift_frames"]) < 1
-        if result is None:
-            result = ok
-        print(f"| {st['frames']} ({label}) | {fmt(st['mean'], 4)} | {fmt(st['sd'], 3)} | {fmt(st['p99'], 3)} | "
-              f"{fmt(st['max'], 3)} | {fmt(st['elapsed_s'], 1)} | {fmt(st['drift_frames'])} | {verdict(ok)} |")
+        for label, ts in (("all", times), ("after the first 100", times[WARMUP_FRAMES:])):
+            if len(ts) < 3:
+                continue
+            st = steady_stats(ts)
+            ok = st["p99"] <= NATIVE_TARGETS["p99_ms"] and abs(st["drift_frames"]) < 1
+            if label == "all":
+                result = ok if result is None else result and ok
+            print(f"| {size} | {st['frames']} ({label}) | {fmt(st['mean'], 4)} | {fmt(st['sd'], 3)} | "
+                  f"{fmt(st['p99'], 3)} | {fmt(st['max'], 3)} | {fmt(st['elapsed_s'], 1)} | "
+                  f"{fmt(st['drift_frames'])} | {verdict(ok)} |")
     print()
     return result
 
@@ -554,36 +560,74 @@ def native_startup_section(rows):
     print()
 
 
+NATIVE_PARTS = [
+    ("the frame loop (RunFrame)", [r"^RunFrame\("]),
+    ("  the model: the scene and the stand-in (SceneFrame)", [r"^SceneFrame\("]),
+    ("  the model: 256 GetAsyncKeyState (AnyKeyReleased)", [r"^AnyKeyReleased"]),
+    ("  presenting (the flip and the X presenter)", [r"XPresenter::Present\("]),
+    ("    comparing with the frame before (FrameChanges::Compare)", [r"FrameChanges::Compare"]),
+    ("    fitting and converting (FrameScaler::Draw)", [r"FrameScaler::Draw"]),
+    ("    putting (XShmPutImage, XPutImage)", [r"^XShmPutImage", r"^XPutImage"]),
+    ("    the clip list of the parts (XSetClipRectangles)", [r"^XSetClipRectangles"]),
+    ("    the sync a frame (XSync)", [r"^XSync"]),
+    ("  X events (XEventSource::Poll)", [r"XEventSource::Poll"]),
+]
+
+
+def native_part_cost(inc, patterns):
+    """The inclusive count of a part: for each pattern the largest of the functions it matches
+    (an overload that calls another includes it), summed over the patterns."""
+    total, found = 0, False
+    for pattern in patterns:
+        vs = [v for k, v in inc.items() if re.search(pattern, k)]
+        if vs:
+            total += max(vs)
+            found = True
+    return total if found else float("nan")
+
+
+def presented_counts(run_dir):
+    """The hack's -verbose count at exit: frames presented, whole, in parts, areas put."""
+    try:
+        text = open(os.path.join(run_dir, "err.log"), errors="replace").read()
+    except OSError:
+        return None
+    m = re.search(r"(\d+) frames presented: (\d+) whole, (\d+) in parts \((\d+) areas\)", text)
+    return tuple(int(g) for g in m.groups()) if m else None
+
+
 def native_scale_section(rows, out):
     runs = [r for r in rows if r["kind"] == "native_scale"]
     if not runs:
         return
-    print("The native program at 1920×1080 (-root, the picture scaled to 1440×1080) beside a 640×480 window:\n")
-    print("| size | program % | X server % | total % | rounds |")
-    print("|---|---|---|---|---|")
-    totals = {}
-    for size in ("640x480", "1920x1080"):
+    print("The native program on the root window of a 1920×1080 and a 3840×2160 screen (the picture "
+          "scaled to 1440×1080 and 2880×2160) beside a 640×480 window, the sizes alternated:\n")
+    print("| size | program % | X server % | total % | × the 640×480 window (median) | spread | rounds | target |")
+    print("|---|---|---|---|---|---|---|---|")
+
+    def total(r):
+        return 100.0 * (num(r["prog"]) + num(r["xserver"])) / num(r["hz"]) / num(r["seconds"])
+
+    base = {r["round"]: total(r) for r in runs if r["size"] == "640x480"}
+    for size in ("640x480", "1920x1080", "3840x2160"):
         rs = [r for r in runs if r["size"] == size]
         if not rs:
             continue
         p = [100.0 * num(r["prog"]) / num(r["hz"]) / num(r["seconds"]) for r in rs]
         x = [100.0 * num(r["xserver"]) / num(r["hz"]) / num(r["seconds"]) for r in rs]
-        totals[size] = median([a + b for a, b in zip(p, x)])
-        print(f"| {size} | {fmt(median(p))} | {fmt(median(x))} | {fmt(totals[size])} | {len(rs)} |")
-    if len(totals) == 2 and totals["640x480"] > 0:
-        print(f"\n1920×1080 costs {fmt(totals['1920x1080'] / totals['640x480'])}× the 640×480 window.")
+        cells = ["", "", "", ""]
+        if size in NATIVE_TARGETS:
+            ratios = [total(r) / base[r["round"]] for r in rs if base.get(r["round"], 0) > 0]
+            lo, hi = spread(ratios)
+            m = median(ratios)
+            cells = [f"{fmt(m)}×", f"{fmt(lo)}–{fmt(hi)}", "",
+                     f"≤{NATIVE_TARGETS[size]}×: {verdict(m <= NATIVE_TARGETS[size])}"]
+        print(f"| {size} | {fmt(median(p))} | {fmt(median(x))} | {fmt(median([total(r) for r in rs]))} | "
+              f"{cells[0]} | {cells[1]} | {len(rs)} | {cells[3]} |")
     print()
     cg = [r for r in rows if r["kind"] == "native_callgrind"]
     if not cg:
         return
-    parts = [("the frame loop (RunFrame)", r"^RunFrame"),
-             ("  the scene and the stand-in (SceneFrame)", r"^SceneFrame"),
-             ("  presenting (the flip and the X presenter)", r"XPresenter::Present"),
-             ("    fitting and converting (FrameScaler::Draw)", r"FrameScaler::Draw"),
-             ("    putting the image (XShmPutImage)", r"^XShmPutImage"),
-             ("    the sync a frame (XSync)", r"^XSync"),
-             ("  X events (XEventSource::Poll)", r"XEventSource::Poll"),
-             ("  256 GetAsyncKeyState (AnyKeyReleased)", r"^AnyKeyReleased")]
     print("Where the program's time goes (callgrind: instructions per presented frame, the traced build):\n")
     print("| part | " + " | ".join(r["size"] for r in cg) + " |")
     print("|---|" + "---|" * len(cg))
@@ -591,22 +635,25 @@ def native_scale_section(rows, out):
     for r in cg:
         inc = callgrind_costs(os.path.join(r["dir"], "callgrind.txt"))
         path = flips_file(r["dir"])
-        frames = len(read_flips(path)[1]) if path else 0
-        costs.append((inc, frames))
-
-    def find(inc, pattern):
-        for k, v in inc.items():
-            if re.search(pattern, k):
-                return v
-        return float("nan")
-
-    for label, pattern in parts:
+        times = read_flips(path)[1] if path else []
+        # Only the frames after counting started (the traced build's times are microseconds
+        # of the same clock).
+        collect = os.path.join(r["dir"], "collect.us")
+        if os.path.exists(collect):
+            since = int(open(collect).read().split()[0]) / 1000.0
+            times = [t for t in times if t >= since]
+        costs.append((inc, len(times), presented_counts(r["dir"])))
+    for label, patterns in NATIVE_PARTS:
         cells = []
-        for inc, frames in costs:
-            v = find(inc, pattern)
+        for inc, frames, _ in costs:
+            v = native_part_cost(inc, patterns)
             cells.append(fmt(v / frames, 0) if frames else "n/a")
         print(f"| {label} | " + " | ".join(cells) + " |")
-    print("| frames presented under callgrind | " + " | ".join(str(f) for _, f in costs) + " |")
+    print("| frames counted under callgrind | " + " | ".join(str(f) for _, f, _ in costs) + " |")
+    print("| frames of the whole run put whole / in parts | " +
+          " | ".join(f"{c[1]} / {c[2]}" if c else "n/a" for _, _, c in costs) + " |")
+    print("| window areas a frame put in parts | " +
+          " | ".join(fmt(c[3] / c[2], 0) if c and c[2] else "n/a" for _, _, c in costs) + " |")
     print()
 
 

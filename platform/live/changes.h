@@ -1,0 +1,41 @@
+// What changed from one presented frame to the next, at the frame's own resolution: the frame
+// is compared pixel for pixel with a copy of the one before it, in bands of rows, and each band's
+// changed columns come back as rectangles. Knows no X.
+#pragma once
+
+#include "platform/host/presenter.h"
+#include "platform/live/scaler.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace live {
+
+class FrameChanges {
+  public:
+    // Bands of `bandRows` rows; in a band, changed columns less than `joinGap` columns apart
+    // make one rectangle. Taller bands and wider gaps give fewer, larger rectangles: more of
+    // the unchanged picture is redrawn around what changed, and each rectangle costs less.
+    void SetGrid(int bandRows, int joinGap);
+    // Compares the frame with the one compared last and keeps a copy of it. `changed` gets
+    // the changed parts, in frame coordinates, band by band from the top: in each band the
+    // runs of changed columns left to right, all of the band's height. So they are y-x banded
+    // as X clip lists are: no two overlap, and the rectangles of a band share their top and
+    // height. False (and the whole frame in `changed`) when the frame before was of another
+    // size or depth, or there was none.
+    bool Compare(const host::ScreenFrame& frame, std::vector<Rect>* changed);
+    // The next frame compares as all new.
+    void Forget();
+
+  private:
+    void AddRuns(int top, int rows, int bytes, std::vector<Rect>* changed) const;
+
+    int bandRows_ = 2, joinGap_ = 8;
+    int width_ = 0, height_ = 0, bpp_ = 0;
+    size_t stride_ = 0;          // bytes from one kept row to the next: whole 64-byte blocks
+    std::vector<uint8_t> last_;  // the frame compared last, from kept_
+    uint8_t* kept_ = nullptr;    // its first row, aligned to a block
+    std::vector<uint64_t> mask_; // a band's changed bytes: a bit each, a word for 64
+};
+
+} // namespace live
