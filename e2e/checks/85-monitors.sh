@@ -169,10 +169,8 @@ check_monitors_click() {
   sleep 0.5
   expect_running saver
   expect_main_in_front
-  # Held over some frames: the poll sees the button go down and come up.
-  DISPLAY="$CHECK_DISPLAY" xdotool mousedown 1
-  sleep 0.3
-  DISPLAY="$CHECK_DISPLAY" xdotool mouseup 1
+  # A quick click, as a tap-to-click: down and up between two frames.
+  DISPLAY="$CHECK_DISPLAY" xdotool click 1
   wait_ended saver "$MONITORS_END" "a click on the second monitor" || return
   expect_cover_never_in_front
   expect_desktop_back

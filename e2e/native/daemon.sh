@@ -72,9 +72,10 @@ daemon_start() {
   as_user xscreensaver -no-splash -verbose >>"$CHECK_DIR/daemon.out" 2>>"$CHECK_DIR/daemon.err" &
   DAEMON_PID=$!
   on_exit as_root kill "$DAEMON_PID"
-  local deadline=$((SECONDS + 15))
+  # 30 s: on a machine just set up, the first start once took longer than 15.
+  local deadline=$((SECONDS + 30))
   until as_user xscreensaver-command -time >/dev/null 2>&1; do
-    [ "$SECONDS" -ge "$deadline" ] && { fail "the daemon did not answer (see daemon.err)"; return 1; }
+    [ "$SECONDS" -ge "$deadline" ] && { fail "the daemon did not answer within 30 s: $(tail -n 2 "$CHECK_DIR/daemon.err" | tr '\n' ' ')"; return 1; }
     sleep 0.1
   done
 }

@@ -24,7 +24,9 @@ x_start() {
   shift 2 2>/dev/null || shift $#
   fifo="$CHECK_DIR/displayfd"
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "${size}x$depth" -nolisten tcp "$@" 3>"$fifo" >"$CHECK_DIR/xvfb.log" 2>&1 &
+  # -noreset: without it the server resets when its last client leaves, and a hack started
+  # in that moment cannot open the display (a check that starts one hack after another).
+  Xvfb -displayfd 3 -screen 0 "${size}x$depth" -nolisten tcp -noreset "$@" 3>"$fifo" >"$CHECK_DIR/xvfb.log" 2>&1 &
   X_PID=$!
   on_exit kill "$X_PID"
   local n

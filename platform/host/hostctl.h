@@ -82,7 +82,7 @@ void SetTimerCaps(UINT periodMin, UINT periodMax);
 std::vector<UINT> TimerPeriods();
 
 // --- objects ---
-int LiveObjects();                      // handles and COM objects created by the program
+int LiveObjects();                         // handles and COM objects created by the program
 std::vector<std::string> LiveObjectList(); // "Surface#3 (refs 1)" per live object
 
 // --- process ---
@@ -168,9 +168,9 @@ void SetDesktop(int width, int height, int bitsPerPixel, int planes = 1);
 //   CREATESTRUCTA of WM_NCCREATE/WM_CREATE as "cs".
 // - MessageBoxA and MessageBoxW take activation from the owner while the box is open, when the
 //   owner is the active window (WM_NCACTIVATE(FALSE), WM_ACTIVATE(WA_INACTIVE); the application
-//   stays active), and activate the owner again as it closes. It runs a modal loop: pass 0, 1, ...: run due actions,
-//   dispatch every queued message (WM_QUIT ends the box and is posted again), ask the handler;
-//   while the handler keeps it open the next scheduled action runs. Returns IDOK.
+//   stays active), and activate the owner again as it closes. It runs a modal loop: pass 0, 1, ...:
+//   run due actions, dispatch every queued message (WM_QUIT ends the box and is posted again), ask
+//   the handler; while the handler keeps it open the next scheduled action runs. Returns IDOK.
 // - Icons: LoadIconA(Instance(), name) finds names added with AddIconResource ("TEST2" is
 //   there after Reset); LoadIconA(0, IDI_*) and LoadCursorA(0, IDC_*) give system handles.
 
@@ -194,10 +194,10 @@ struct WindowInfo {
 };
 bool GetWindowInfo(HWND hwnd, WindowInfo* out);
 // The user at the machine.
-void SwitchAway();                    // another application comes to the front
-void SwitchBack(bool click = false);  // this one again (WA_CLICKACTIVE with click)
-void Minimize(HWND hwnd);             // the minimise button
-void Restore(HWND hwnd);              // the taskbar button of a minimised window
+void SwitchAway();                   // another application comes to the front
+void SwitchBack(bool click = false); // this one again (WA_CLICKACTIVE with click)
+void Minimize(HWND hwnd);            // the minimise button
+void Restore(HWND hwnd);             // the taskbar button of a minimised window
 // Another process's top-level window (an earlier instance of the saver, another program's
 // prompt): FindWindowA finds it among this process's windows; its procedure runs in that
 // process, so no message of this one reaches it (a call that would deliver one aborts, not
@@ -257,7 +257,7 @@ HWND FocusWindow();
 // The mouse as the user moves and clicks it, at the cursor (see MoveCursor): the messages go
 // to the front-most visible window under it (this process's; the child under it, if any), in
 // that window's client coordinates, through the input queue. No WM_NCHITTEST or WM_SETCURSOR is
-// sent; wParam of a move is 0 (no button held).
+// sent. wParam holds the MK_ flags of the buttons and keys down, as PressButton's.
 // - PointerTo: the cursor moves there (kept on the monitors), and the window under it gets
 //   WM_MOUSEMOVE.
 // - Click: one button (VK_LBUTTON, VK_RBUTTON, VK_MBUTTON, VK_XBUTTON1 or VK_XBUTTON2) goes down
@@ -267,8 +267,8 @@ HWND FocusWindow();
 //   parent, else answers MA_ACTIVATE). Unless it answers MA_NOACTIVATE or MA_NOACTIVATEANDEAT, or
 //   the top-level window has WS_EX_NOACTIVATE, the application takes the foreground and that
 //   window is activated (WA_CLICKACTIVE). Then the button's down and up messages are queued
-//   (wParam: the button's MK_ flag while down; the X button in the high word), unless the answer
-//   was one of the two that eat the click. A click over another program's window is not modelled.
+//   (wParam as PressButton's: the button counted down, then up), unless the answer was one of the
+//   two that eat the click. A click over another program's window is not modelled.
 void PointerTo(int x, int y);
 void Click(int button);
 
@@ -279,12 +279,12 @@ void Click(int button);
 struct DisplayDriver {
     std::string description;
     std::string name;
-    bool primary = false;       // offered with a null GUID
-    DWORD caps = 0;             // DDCAPS dwCaps
-    DWORD surfaceCaps = 0;      // DDCAPS ddsCaps.dwCaps
-    HRESULT createResult = 0;   // what DirectDrawCreate returns for this driver (DD_OK: made)
+    bool primary = false;        // offered with a null GUID
+    DWORD caps = 0;              // DDCAPS dwCaps
+    DWORD surfaceCaps = 0;       // DDCAPS ddsCaps.dwCaps
+    HRESULT createResult = 0;    // what DirectDrawCreate returns for this driver (DD_OK: made)
     DWORD vidMemFree = 0x800000; // DDCAPS dwVidMemFree
-    bool direct3D = true;       // QueryInterface for IID_IDirect3D2 gives one (else E_NOINTERFACE)
+    bool direct3D = true;        // QueryInterface for IID_IDirect3D2 gives one (else E_NOINTERFACE)
 };
 void SetDisplayDrivers(const std::vector<DisplayDriver>& drivers);
 std::vector<DisplayDriver> DefaultDisplayDrivers();
@@ -335,8 +335,8 @@ struct Image {
     int width = 0;
     int height = 0;
     int bpp = 0;
-    std::vector<uint32_t> pixels;        // row-major, width * height
-    std::vector<PALETTEENTRY> palette;   // 8-bit images: the colours in force
+    std::vector<uint32_t> pixels;      // row-major, width * height
+    std::vector<PALETTEENTRY> palette; // 8-bit images: the colours in force
     uint32_t Pixel(int x, int y) const { return pixels[(size_t)y * (size_t)width + (size_t)x]; }
     COLORREF Color(int x, int y) const;
 };
@@ -410,7 +410,8 @@ void SetSurfaceRestoreFails(bool fails);
 void LoseSurface(IDirectDrawSurface* surface);
 // Whether a surface's memory is gone (what IsLost would say), without a journal line or a fault.
 bool SurfaceLost(IDirectDrawSurface* surface);
-// The palette attached to a surface with SetPalette (the surface holds a reference); null when none.
+// The palette attached to a surface with SetPalette (the surface holds a reference); null when
+// none.
 IDirectDrawPalette* SurfacePalette(IDirectDrawSurface* surface);
 // The source colour key set with SetColorKey(DDCKEY_SRCBLT); false when none is set.
 bool SurfaceSourceKey(IDirectDrawSurface* surface, DDCOLORKEY* key);
@@ -559,8 +560,9 @@ bool KeyIsDown(int vk);
 void PressKey(int vk, bool down);
 // The user at a mouse button (VK_LBUTTON, VK_RBUTTON, VK_MBUTTON, VK_XBUTTON1, VK_XBUTTON2)
 // with the cursor over `hwnd`: the button goes down or up and the window gets WM_xBUTTONDOWN
-// or WM_xBUTTONUP at the cursor in its client coordinates; wParam the MK_ flags of what is
-// down, and XBUTTON1 or XBUTTON2 in the high word for the X buttons.
+// or WM_xBUTTONUP at the cursor in its client coordinates; wParam the MK_ flags of the buttons,
+// Shift and Control down (the pressed button's set, the released one's clear), and XBUTTON1 or
+// XBUTTON2 in the high word for the X buttons.
 void PressButton(HWND hwnd, int vk, bool down);
 // Moves the cursor as the user would, in screen coordinates, without a message (PointerTo sends
 // one). Like Windows it stays on the monitors (the nearest point of the nearest one) and inside
@@ -666,7 +668,7 @@ struct PlayedBlock {
 };
 std::vector<PlayedBlock> PlayedBlocks(); // blocks done, in the order they finished
 int QueuedBlocks(HWAVEOUT hwo);
-bool BlockPlaying(const void* data);     // a queued, unfinished block plays from `data`
+bool BlockPlaying(const void* data); // a queued, unfinished block plays from `data`
 int LiveWaveOutDevices();
 
 } // namespace host

@@ -11,30 +11,6 @@ bool Contains(const RECT& r, POINT p) {
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
 
-struct Button {
-    UINT down;
-    UINT up;
-    WORD flag; // MK_ while down
-    WORD x;    // XBUTTON1 or XBUTTON2 in the high word of wParam; 0 for the others
-};
-
-Button ButtonOf(int vk) {
-    switch (vk) {
-    case VK_LBUTTON:
-        return Button{WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON, 0};
-    case VK_RBUTTON:
-        return Button{WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON, 0};
-    case VK_MBUTTON:
-        return Button{WM_MBUTTONDOWN, WM_MBUTTONUP, MK_MBUTTON, 0};
-    case VK_XBUTTON1:
-        return Button{WM_XBUTTONDOWN, WM_XBUTTONUP, MK_XBUTTON1, XBUTTON1};
-    case VK_XBUTTON2:
-        return Button{WM_XBUTTONDOWN, WM_XBUTTONUP, MK_XBUTTON2, XBUTTON2};
-    default:
-        Fatal("Click: %d is no mouse button", vk);
-    }
-}
-
 // The position in the window's client coordinates, as the mouse messages carry it.
 LPARAM ClientPosition(const Window* w, POINT screen) {
     POINT o = ClientOrigin(w);
@@ -72,12 +48,12 @@ void PointerTo(int x, int y) {
     POINT p = CursorPosition();
     Window* w = WindowAt(p);
     if (!w || OtherProcess(TopLevelOf(w))) return; // the desktop's or another program's
-    PostInput(H(w), WM_MOUSEMOVE, 0, ClientPosition(w, p));
+    PostInput(H(w), WM_MOUSEMOVE, MouseKeys(), ClientPosition(w, p));
 }
 
 void Click(int vk) {
     using namespace user32;
-    Button b = ButtonOf(vk);
+    MouseButton b = ButtonOf(vk, "Click");
     TapKey(vk);
     POINT p = CursorPosition();
     Window* w = WindowAt(p);
@@ -97,9 +73,8 @@ void Click(int vk) {
         }
     }
     if (eaten || !Alive(w)) return;
-    LPARAM at = ClientPosition(w, p);
-    PostInput(H(w), b.down, MAKEWPARAM(b.flag, b.x), at);
-    PostInput(H(w), b.up, MAKEWPARAM(0, b.x), at);
+    PostButton(w, b, true, p);
+    PostButton(w, b, false, p);
 }
 
 } // namespace host

@@ -56,19 +56,6 @@ Window* KeyboardWindow() {
     return u.active;
 }
 
-WPARAM MouseKeys() {
-    const struct {
-        int vk;
-        WPARAM flag;
-    } keys[] = {{VK_LBUTTON, MK_LBUTTON},  {VK_RBUTTON, MK_RBUTTON}, {VK_SHIFT, MK_SHIFT},
-                {VK_CONTROL, MK_CONTROL},  {VK_MBUTTON, MK_MBUTTON}, {VK_XBUTTON1, MK_XBUTTON1},
-                {VK_XBUTTON2, MK_XBUTTON2}};
-    WPARAM flags = 0;
-    for (const auto& k : keys)
-        if (KeyIsDown(k.vk)) flags |= k.flag;
-    return flags;
-}
-
 } // namespace
 
 void PressKey(int vk, bool down) {
@@ -89,33 +76,50 @@ void PressKey(int vk, bool down) {
 }
 
 void PressButton(HWND hwnd, int vk, bool down) {
-    UINT msg = 0;
-    WPARAM which = 0;
-    switch (vk) {
-    case VK_LBUTTON:
-        msg = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
-        break;
-    case VK_RBUTTON:
-        msg = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-        break;
-    case VK_MBUTTON:
-        msg = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
-        break;
-    case VK_XBUTTON1:
-    case VK_XBUTTON2:
-        msg = down ? WM_XBUTTONDOWN : WM_XBUTTONUP;
-        which = vk == VK_XBUTTON1 ? XBUTTON1 : XBUTTON2;
-        break;
-    default:
-        Fatal("PressButton(%d): not a mouse button", vk);
-    }
+    user32::MouseButton b = user32::ButtonOf(vk, "PressButton");
     SetKey(vk, down);
-    Window* w = user32::Live(hwnd);
-    if (!w) return;
-    POINT at = CursorPosition();
-    POINT origin = user32::ClientOrigin(w);
-    LPARAM lParam = (LPARAM)(DWORD)((WORD)(at.x - origin.x) | (DWORD)(WORD)(at.y - origin.y) << 16);
-    PostInput(hwnd, msg, MouseKeys() | which << 16, lParam);
+    if (Window* w = user32::Live(hwnd)) user32::PostButton(w, b, down, CursorPosition());
 }
 
+namespace user32 {
+
+MouseButton ButtonOf(int vk, const char* caller) {
+    switch (vk) {
+    case VK_LBUTTON:
+        return MouseButton{WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON, 0};
+    case VK_RBUTTON:
+        return MouseButton{WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON, 0};
+    case VK_MBUTTON:
+        return MouseButton{WM_MBUTTONDOWN, WM_MBUTTONUP, MK_MBUTTON, 0};
+    case VK_XBUTTON1:
+        return MouseButton{WM_XBUTTONDOWN, WM_XBUTTONUP, MK_XBUTTON1, XBUTTON1};
+    case VK_XBUTTON2:
+        return MouseButton{WM_XBUTTONDOWN, WM_XBUTTONUP, MK_XBUTTON2, XBUTTON2};
+    default:
+        Fatal("%s(%d): not a mouse button", caller, vk);
+    }
+}
+
+WPARAM MouseKeys() {
+    const struct {
+        int vk;
+        WPARAM flag;
+    } keys[] = {{VK_LBUTTON, MK_LBUTTON},  {VK_RBUTTON, MK_RBUTTON}, {VK_SHIFT, MK_SHIFT},
+                {VK_CONTROL, MK_CONTROL},  {VK_MBUTTON, MK_MBUTTON}, {VK_XBUTTON1, MK_XBUTTON1},
+                {VK_XBUTTON2, MK_XBUTTON2}};
+    WPARAM flags = 0;
+    for (const auto& k : keys)
+        if (KeyIsDown(k.vk)) flags |= k.flag;
+    return flags;
+}
+
+void PostButton(Window* w, const MouseButton& b, bool down, POINT screen) {
+    // A tapped button is not down in the key table: its own flag follows the message.
+    WPARAM keys = down ? MouseKeys() | b.flag : MouseKeys() & ~b.flag;
+    POINT o = ClientOrigin(w);
+    PostInput(H(w), down ? b.down : b.up, keys | (WPARAM)b.x << 16,
+              MAKELPARAM(screen.x - o.x, screen.y - o.y));
+}
+
+} // namespace user32
 } // namespace host

@@ -122,6 +122,22 @@ bool InFront(const Window* a, const Window* b);
 // only the desktop is there.
 Window* WindowAt(POINT screen);
 
+// A mouse button's messages, its MK_ flag, and XBUTTON1 or XBUTTON2 for the high word of wParam
+// (0 for the others); any other code is fatal, naming the caller.
+struct MouseButton {
+    UINT down;
+    UINT up;
+    WPARAM flag;
+    WORD x;
+};
+MouseButton ButtonOf(int vk, const char* caller);
+// The MK_ flags of the buttons and keys down, as mouse messages carry them.
+WPARAM MouseKeys();
+// Queues the button's down or up message for `w` at a screen point, in its client coordinates,
+// with the wParam Windows gives: the MK_ flags of the buttons and keys down, this one down on its
+// press and up on its release.
+void PostButton(Window* w, const MouseButton& b, bool down, POINT screen);
+
 // Window manager operations without journal lines, for use inside the model.
 bool DestroyWindowInternal(Window* w);
 void ShowInternal(Window* w, int cmd);

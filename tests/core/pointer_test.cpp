@@ -124,6 +124,64 @@ TEST_F(StandInPointer, AClickActivatesTheWindowUnlessItAnswersOrIsMadeNotTo) {
     }
 }
 
+// What else is held rides in wParam as Windows reports it: a click's down message has its own
+// button's flag beside the others held, its up message the others alone; a move has them all.
+TEST_F(StandInPointer, AClickAndAMoveCarryTheButtonsAndKeysHeld) {
+    Make(0, WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+    struct Row {
+        const char* name;
+        std::vector<int> keys;    // pressed on the keyboard
+        std::vector<int> buttons; // held
+        int clicked;
+        const char* move;
+        const char* down;
+        const char* up;
+    };
+    const Row rows[] = {
+        {"nothing held", {}, {}, VK_LBUTTON, "0x0200 0x0", "0x0201 0x1", "0x0202 0x0"},
+        {"Shift", {VK_LSHIFT}, {}, VK_RBUTTON, "0x0200 0x4", "0x0204 0x6", "0x0205 0x4"},
+        {"Control and the left button",
+         {VK_RCONTROL},
+         {VK_LBUTTON},
+         VK_MBUTTON,
+         "0x0200 0x9",
+         "0x0207 0x19",
+         "0x0208 0x9"},
+        {"the right button",
+         {},
+         {VK_RBUTTON},
+         VK_XBUTTON1,
+         "0x0200 0x2",
+         "0x020b 0x10022",
+         "0x020c 0x10002"},
+        {"the first X button",
+         {},
+         {VK_XBUTTON1},
+         VK_XBUTTON2,
+         "0x0200 0x20",
+         "0x020b 0x20060",
+         "0x020c 0x20020"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (int vk : row.keys)
+            host::PressKey(vk, true);
+        for (int vk : row.buttons)
+            host::SetKey(vk, true);
+        Queued();
+        host::PointerTo(10, 20);
+        host::Click(row.clicked);
+        const std::string at = " 0x14000a";
+        EXPECT_EQ(Queued(), (std::vector<std::string>{"hwnd#1 " + (row.move + at),
+                                                      "hwnd#1 " + (row.down + at),
+                                                      "hwnd#1 " + (row.up + at)}));
+        for (int vk : row.keys)
+            host::PressKey(vk, false);
+        for (int vk : row.buttons)
+            host::SetKey(vk, false);
+    }
+}
+
 TEST_F(StandInPointer, OwnedWindowsFollowTheirOwnersMinimiseAndRestore) {
     HWND owner = Make(0, WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
     HWND shown = Make(WS_EX_NOACTIVATE, WS_POPUP, 200, 0, 50, 50, owner);

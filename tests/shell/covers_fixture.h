@@ -73,6 +73,13 @@ class CoversTest : public DisplayTest {
         EXPECT_GT(deactivated, closed) << "deactivated before the close";
     }
 
+    // The cover of that journal name heard of no activation and no focus in the whole run.
+    static void ExpectNeverActiveOrFocused(const std::string& cover) {
+        ASSERT_FALSE(cover.empty());
+        EXPECT_EQ(host::JournalFind("WndProc(" + cover + ", 0x0006"), -1) << "WM_ACTIVATE";
+        EXPECT_EQ(host::JournalFind("WndProc(" + cover + ", 0x0007"), -1) << "WM_SETFOCUS";
+    }
+
     // Borderless, topmost, owned by the main window, out of the task bar, of their own class;
     // and neither active nor holding the focus.
     static void ExpectManners() {

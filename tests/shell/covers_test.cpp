@@ -198,9 +198,10 @@ TEST_F(CoversInShell, AMoveOverACoverCountsAsAMoveOverTheMainWindow) {
     }
 }
 
-// Each button released over a cover reaches the main window, in its client coordinates; one
-// held over frames and let go there ends the run, the activation staying with the main window.
-TEST_F(CoversInShell, AButtonReleasedOverACoverReachesTheMainWindow) {
+// Each button clicked over a cover ends the run at the next frame, as a tap-to-click does; one
+// held over frames ends it only when let go there. The release reaches the main window in its
+// client coordinates, and the cover never takes the activation or the focus.
+TEST_F(CoversInShell, AButtonReleasedOverACoverEndsTheRun) {
     struct Button {
         int vk;
         const char* released; // what the main window hears, at (-500, 300) of the screen
@@ -213,22 +214,38 @@ TEST_F(CoversInShell, AButtonReleasedOverACoverReachesTheMainWindow) {
         {VK_XBUTTON2, "WndProc(hwnd#1, 0x020c, 0x20000, 0x12cfe0c)"},
     };
     for (const Button& b : buttons) {
-        SCOPED_TRACE(b.released);
-        Script script = {
-            {500,
-             [&] {
-                 host::MoveCursor(-500, 300);
-                 host::Click(b.vk);
-                 DispatchCoverInput();
-                 ExpectManners();
-                 host::SetKey(b.vk, true); // held over some frames
-             }},
-            {800, [&] { host::SetKey(b.vk, false); }},
-        };
-        EXPECT_EQ(RunSaver(host::Platform::Windows, {{-1024, 0, 0, 768}}, script), 0);
-        EXPECT_FALSE(endedByEscape);
-        EXPECT_NE(host::JournalFind(b.released), -1);
-        ExpectNeverDeactivated();
+        for (bool held : {false, true}) {
+            SCOPED_TRACE(std::string(b.released) + (held ? ", held" : ", clicked"));
+            std::string cover;
+            Script script = {
+                {510,
+                 [&] {
+                     cover = host::Name(Covers.windows[0]);
+                     host::MoveCursor(-500, 300);
+                     if (held)
+                         host::PressButton(Covers.windows[0], b.vk, true);
+                     else
+                         host::Click(b.vk);
+                     DispatchCoverInput();
+                     ExpectManners();
+                 }},
+                {810,
+                 [&] {
+                     if (!held) return;
+                     host::PressButton(Covers.windows[0], b.vk, false);
+                     DispatchCoverInput();
+                     ExpectManners();
+                 }},
+            };
+            EXPECT_EQ(RunSaver(host::Platform::Windows, {{-1024, 0, 0, 768}}, script), 0);
+            EXPECT_FALSE(endedByEscape);
+            // Frames every 50 ms: the release is seen by the next (550, or 850 when held), which
+            // closes; WM_QUIT comes a frame later.
+            EXPECT_EQ(host::Time(), held ? 900u : 600u);
+            EXPECT_NE(host::JournalFind(b.released), -1);
+            ExpectNeverDeactivated();
+            ExpectNeverActiveOrFocused(cover);
+        }
     }
 }
 
@@ -237,23 +254,23 @@ TEST_F(CoversInShell, AClickOnACoverNeverMovesTheActivationOrTheFocus) {
         SCOPED_TRACE(PlatformName(platform));
         HWND cover = nullptr;
         std::string name;
-        Script script = {{500, [&] {
-                              cover = Covers.windows[0];
-                              name = host::Name(cover);
-                              host::MoveCursor(1500, 300);
-                              for (int vk : {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON, VK_XBUTTON1}) {
-                                  host::Click(vk);
-                                  DispatchCoverInput();
-                                  ExpectManners();
-                              }
-                              EXPECT_EQ(SendMessageA(cover, WM_MOUSEACTIVATE, (WPARAM)AppState.hWnd,
-                                                     MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)),
-                                        MA_NOACTIVATE);
-                          }}};
+        Script script = {
+            {500, [&] {
+                 cover = Covers.windows[0];
+                 name = host::Name(cover);
+                 host::MoveCursor(1500, 300);
+                 for (int vk : {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON, VK_XBUTTON1, VK_XBUTTON2}) {
+                     host::Click(vk);
+                     DispatchCoverInput();
+                     ExpectManners();
+                 }
+                 EXPECT_EQ(SendMessageA(cover, WM_MOUSEACTIVATE, (WPARAM)AppState.hWnd,
+                                        MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)),
+                           MA_NOACTIVATE);
+             }}};
         EXPECT_EQ(RunSaver(platform, kTwoSideBySide.others, script), 0);
         ASSERT_NE(cover, nullptr);
-        EXPECT_EQ(host::JournalFind("WndProc(" + name + ", 0x0006"), -1)
-            << "the cover heard of an activation";
+        ExpectNeverActiveOrFocused(name);
         ExpectNeverDeactivated();
     }
 }
