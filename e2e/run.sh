@@ -8,6 +8,8 @@
 #   --depth BITS  colour depth of the default screen: 24 (default), 16 or 8
 #   --out DIR     logs and screenshots, one folder per check (default build/e2e)
 #   --keep        keep the Wine prefix (its folder is printed)
+#   --jobs N      run the checks in N shards at once, each with its own Xvfb, Wine prefix and
+#                 wineserver (default 1)
 #   --list        list the checks and exit
 #   PATTERN       run only the checks whose names match one of these shell patterns
 # Checks live in e2e/checks/*.sh (see e2e/lib/checks.sh). Ends with "N passed, N failed";
@@ -21,6 +23,7 @@ E2E_SAVER=""
 E2E_DEPTH=24
 E2E_OUT="$E2E_ROOT/build/e2e"
 E2E_KEEP=""
+E2E_JOBS=1
 E2E_WINEDEBUG=${E2E_WINEDEBUG:-fixme-all,+debugstr}
 list_only=""
 patterns=()
@@ -31,6 +34,7 @@ while [ $# -gt 0 ]; do
     --depth) E2E_DEPTH=$2; shift 2 ;;
     --out) E2E_OUT=$(realpath -m "$2"); shift 2 ;;
     --keep) E2E_KEEP=1; shift ;;
+    --jobs) E2E_JOBS=$2; shift 2 ;;
     --list) list_only=1; shift ;;
     -h | --help) sed -n '2,/^set /{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;;
     -*) echo "e2e: unknown option $1" >&2; exit 2 ;;
@@ -70,6 +74,41 @@ fi
 if [ ${#selected[@]} -eq 0 ]; then
   echo "e2e: no check matches ${patterns[*]}" >&2
   exit 2
+fi
+case $E2E_JOBS in '' | *[!0-9]* | 0) echo "e2e: --jobs takes a number from 1" >&2; exit 2 ;; esac
+
+# Shards: every N-th check goes to one run of this script, in a session of its own; their lines
+# come as they are made, and the counts are summed at the end.
+if [ "$E2E_JOBS" -gt 1 ] && [ ${#selected[@]} -gt 1 ]; then
+  mkdir -p "$E2E_OUT"
+  run_started=$SECONDS
+  shard_pids=()
+  trap 'kill "${shard_pids[@]}" 2>/dev/null; exit 130' INT TERM
+  for ((i = 0; i < E2E_JOBS; i++)); do
+    names=()
+    for ((k = i; k < ${#selected[@]}; k += E2E_JOBS)); do names+=("${selected[k]}"); done
+    [ ${#names[@]} -gt 0 ] || continue
+    "$0" --build "$E2E_BUILD" --saver "$E2E_SAVER" --depth "$E2E_DEPTH" --out "$E2E_OUT" \
+      ${E2E_KEEP:+--keep} --jobs 1 "${names[@]}" 2>&1 |
+      tee "$E2E_OUT/shard-$i.log" | grep --line-buffered -vE '^[0-9]+ passed, [0-9]+ failed$' &
+    shard_pids+=($!)
+  done
+  wait
+  passed=0 failed=0
+  for ((i = 0; i < ${#shard_pids[@]}; i++)); do
+    line=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$E2E_OUT/shard-$i.log" | tail -n1)
+    if [ -n "$line" ]; then
+      passed=$((passed + ${line%% passed*}))
+      failed=$((failed + $(sed -E 's/.* ([0-9]+) failed$/\1/' <<<"$line")))
+    else
+      echo "e2e: shard $i ended without its counts (see ${E2E_OUT#"$E2E_ROOT"/}/shard-$i.log)"
+      failed=$((failed + 1))
+    fi
+  done
+  echo "e2e: ${#selected[@]} checks in $E2E_JOBS shards ran in $((SECONDS - run_started)) s"
+  echo "$passed passed, $failed failed"
+  [ "$failed" -eq 0 ] || exit 1
+  exit 0
 fi
 
 missing=""

@@ -3,11 +3,11 @@
 # on host, asan and tsan (ThreadSanitizer, for the module streaming thread), each host test
 # executable once more as a whole in one process (so no test leans on running alone), the fault
 # sweep and the long scenario, the fuzz targets for a bounded time, the resources and the import
-# tables of the built .scr files read back, the end-to-end checks of the Windows build under
-# Wine (e2e/run.sh), the release packages (tools/package.sh: the Windows ZIP and the hack's
-# Debian package) and their checks (tools/check-package.sh), then the hack's own end-to-end
-# checks on Xvfb (e2e/native/run.sh: frames, conventions, sanitizers, the xscreensaver daemon,
-# its restarts of the hack).
+# tables of the built .scr files read back, the release packages (tools/package.sh: the Windows
+# ZIP and the hack's Debian package) and their checks (tools/check-package.sh), then the
+# end-to-end checks of the Windows build under Wine (e2e/run.sh) beside the hack's own on Xvfb
+# (e2e/native/run.sh: frames, conventions, sanitizers, the xscreensaver daemon, its restarts
+# of the hack).
 # Installs what is missing first (tools/install-deps.sh). Every stage runs even when an earlier one failed, unless
 # it needs that one's build; the last line sums up all tests, and the exit code is 1 when
 # anything failed.
@@ -62,13 +62,20 @@ broken() {
 
 build() { cmake --preset "$1" && cmake --build --preset "$1" -j"$jobs"; }
 
+# Left out under ThreadSanitizer: the presenter's two big single-threaded pixel tables. No thread
+# runs in them, and they took 90 s of its run; host and asan run them.
+tsan_left_out=(FrameScaler.DrawingWhatChangedLeavesTheWindowAsDrawingTheWholeFrame
+  FrameUpdates.TheWindowAlwaysShowsTheWholeFrameAndWholePutsComeWhenTheyMust)
+left_out() { if [ "$1" = tsan ]; then printf '%s\n' "${tsan_left_out[@]}"; fi; }
+
 # whole PRESET: runs each test executable of the preset once, all its tests in one process;
 # ends with "N passed, N failed" over the tests of all of them.
 whole() {
-  local exe out rc p f total_p=0 total_f=0
+  local exe out rc p f total_p=0 total_f=0 filter
+  filter=$(left_out "$1" | paste -sd:)
   for exe in "build/$1"/tests/saver_tests*; do
     [ -f "$exe" ] && [ -x "$exe" ] || continue
-    out=$("$exe" 2>&1)
+    out=$("$exe" ${filter:+--gtest_filter=-$filter} 2>&1)
     rc=$?
     p=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\{0,1\}\.$/\1/p' <<<"$out")
     f=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) tests\{0,1\}, listed below:$/\1/p' <<<"$out")
@@ -98,7 +105,8 @@ done
 
 for preset in host asan tsan; do
   if [ -n "${built[$preset]:-}" ]; then
-    stage "test-$preset" ctest --preset "$preset" -j"$jobs" -LE reliability
+    exclude=$(left_out "$preset" | sed 's/\./\\./' | paste -sd'|')
+    stage "test-$preset" ctest --preset "$preset" -j"$jobs" -LE reliability ${exclude:+-E "^($exclude)\$"}
     count "test-$preset" $?
     stage "whole-$preset" whole "$preset"
     count "whole-$preset" $?
@@ -146,13 +154,6 @@ else
   broken imports
 fi
 
-if [ -n "${built[windows]:-}" ]; then
-  stage e2e e2e/run.sh
-  count e2e $?
-else
-  broken e2e
-fi
-
 # The release packages in build/dist/ and their checks, the ZIP's saver.scr run under Wine;
 # the Debian package is also left in build/linux for the hack's daemon check.
 if [ -n "${built[windows]:-}" ] && [ -n "${built[linux]:-}" ] && stage package tools/package.sh; then
@@ -162,10 +163,26 @@ if [ -n "${built[windows]:-}" ] && [ -n "${built[linux]:-}" ] && stage package t
 else
   broken package
 fi
-# The hack's checks on real X servers.
+
+# The hack's checks on real X servers, beside the Windows build's checks under Wine (in three
+# shards): both spend most of their time waiting for what the programs show. The hack's lines
+# are shown when the Wine checks are done.
+native_pid=""
 if [ -n "${built[host]:-}" ]; then
-  stage e2e-native e2e/native/run.sh
-  count e2e-native $?
+  stage e2e-native e2e/native/run.sh >"$logs/e2e-native.out" 2>&1 &
+  native_pid=$!
+fi
+if [ -n "${built[windows]:-}" ]; then
+  stage e2e e2e/run.sh --jobs 3
+  count e2e $?
+else
+  broken e2e
+fi
+if [ -n "$native_pid" ]; then
+  wait "$native_pid"
+  rc=$?
+  cat "$logs/e2e-native.out"
+  count e2e-native $rc
 else
   broken e2e-native
 fi

@@ -281,6 +281,7 @@ uint32_t PixelBuffer::Read(int x, int y) const {
 }
 
 void PixelBuffer::Write(int x, int y, uint32_t v) {
+    ForgetDrawn(); // a pixel at a time: rectangles would not pay
     uint8_t* p = &bits[(size_t)y * pitch + (size_t)x * (bpp / 8)];
     int bytes = bpp / 8;
     for (int i = 0; i < bytes; ++i) p[i] = (uint8_t)(v >> (8 * i));
@@ -422,6 +423,14 @@ void KeyedRows(uint8_t* d, size_t dPitch, const uint8_t* s, size_t sPitch, int w
 void PixelBuffer::FillRect(int x0, int y0, int x1, int y1, uint32_t v) {
     if (x0 >= x1 || y0 >= y1) return;
     PixelBytes pixel(v, (size_t)(bpp / 8));
+    const uint32_t value = bpp == 32 ? v : v & ((1u << bpp) - 1);
+    if (x0 == 0 && y0 == 0 && x1 == width && y1 == height) {
+        drawnKnown = true;
+        background = value;
+        drawn.clear();
+    } else if (!drawnKnown || value != background) {
+        NoteDrawn(x0, y0, x1, y1); // a fill with the background keeps what is known true
+    }
     size_t rowBytes = pixel.size * (size_t)(x1 - x0), rows = (size_t)(y1 - y0);
     uint8_t* first = At(x0, y0);
     if (rowBytes == (size_t)pitch) { // whole rows without padding lie end to end: one span
@@ -441,6 +450,7 @@ void PixelBuffer::FillRect(int x0, int y0, int x1, int y1, uint32_t v) {
 void PixelBuffer::CopyRect(int x, int y, const PixelBuffer& from, int fromX, int fromY, int w,
                            int h, bool keyed, uint32_t keyLow, uint32_t keyHigh) {
     if (w <= 0 || h <= 0) return;
+    NoteDrawn(x, y, x + w, y + h);
     size_t bytes = (size_t)(bpp / 8), rowBytes = bytes * (size_t)w;
     const uint8_t* s = from.At(fromX, fromY);
     size_t sPitch = (size_t)from.pitch;
@@ -480,6 +490,17 @@ void PixelBuffer::CopyRect(int x, int y, const PixelBuffer& from, int fromX, int
 
 void PixelBuffer::Fill(uint32_t v) {
     FillRect(0, 0, width, height, v);
+}
+
+void PixelBuffer::NoteDrawn(int x0, int y0, int x1, int y1) {
+    if (!drawnKnown) return;
+    // A frame of the saver adds 64; far more and comparing everything is as cheap.
+    constexpr size_t kMostDrawn = 256;
+    if (drawn.size() >= kMostDrawn) {
+        ForgetDrawn();
+        return;
+    }
+    drawn.push_back(RECT{x0, y0, x1, y1});
 }
 
 // ---- control API ----

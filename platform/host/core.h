@@ -186,6 +186,19 @@ struct PixelBuffer {
     void SetColor(int x, int y, COLORREF c) { Write(x, y, FromColor(c)); }
     void Fill(uint32_t value);
 
+    // What is known of the pixels without reading them, kept by the writes above: when
+    // `drawnKnown`, every pixel outside the `drawn` rectangles holds `background`. A fill of
+    // the whole buffer starts it anew; other fills and copies add their rectangle; single
+    // pixels, too many rectangles and a Lock (ForgetDrawn) make it unknown. Lets a presenter
+    // compare only where a frame can differ from the one before.
+    bool drawnKnown = true;
+    uint32_t background = 0;
+    std::vector<RECT> drawn;
+    void ForgetDrawn() {
+        drawnKnown = false;
+        drawn.clear();
+    }
+
     uint8_t* At(int x, int y) { return &bits[(size_t)y * pitch + (size_t)x * (bpp / 8)]; }
     const uint8_t* At(int x, int y) const {
         return &bits[(size_t)y * pitch + (size_t)x * (bpp / 8)];
@@ -198,6 +211,9 @@ struct PixelBuffer {
     // the block is read as it was before the copy.
     void CopyRect(int x, int y, const PixelBuffer& from, int fromX, int fromY, int width,
                   int height, bool keyed, uint32_t keyLow, uint32_t keyHigh);
+
+  private:
+    void NoteDrawn(int x0, int y0, int x1, int y1);
 };
 
 // A device context. Which module makes it says what it draws on: a window's paint DC (no

@@ -136,6 +136,12 @@ void Show(const PixelBuffer& screen, int x0, int y0, int x1, int y1) {
     f.pitch = screen.pitch;
     f.bits = screen.At(x0, y0);
     f.palette = screen.bpp == 8 && screen.palette ? screen.palette->data() : nullptr;
+    if (screen.drawnKnown) {
+        f.drawnKnown = true;
+        f.background = screen.background;
+        f.drawn = screen.drawn.data();
+        f.drawnCount = screen.drawn.size();
+    }
     presenter->Present(f);
 }
 
@@ -1037,6 +1043,7 @@ HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD flags, HANDLE eve
         &buf->bits[(size_t)r.top * (size_t)buf->pitch + (size_t)r.left * (size_t)(buf->bpp / 8)];
     locked = true;
     lockedBits = desc->lpSurface;
+    buf->ForgetDrawn(); // the program may write anywhere through the pointer
     return DD_OK;
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/host/win32_types.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace host {
@@ -18,6 +19,12 @@ struct ScreenFrame {
     int pitch = 0;                         // bytes from one row to the next
     const uint8_t* bits = nullptr;         // the area's top-left pixel
     const PALETTEENTRY* palette = nullptr; // the 256 colours shown, at 8 bits
+    // When known, every pixel of the screen's memory outside the `drawn` rectangles (in the
+    // screen's coordinates, not the area's) holds the native value `background`.
+    bool drawnKnown = false;
+    uint32_t background = 0;
+    const RECT* drawn = nullptr;
+    size_t drawnCount = 0;
 };
 
 class Presenter {

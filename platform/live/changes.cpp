@@ -90,6 +90,53 @@ void FrameChanges::Forget() {
     width_ = height_ = bpp_ = 0;
     last_.clear();
     kept_ = nullptr;
+    drawnKnown_ = false;
+}
+
+// Keeps what was drawn on the frame, in its own coordinates, for the next comparison.
+void FrameChanges::KeepDrawn(const host::ScreenFrame& f) {
+    drawnLast_.swap(drawnNow_);
+    drawnNow_.clear();
+    drawnKnown_ = f.drawnKnown;
+    background_ = f.background;
+    if (!f.drawnKnown) return;
+    for (size_t i = 0; i < f.drawnCount; ++i) {
+        const RECT& d = f.drawn[i];
+        int x0 = std::max(d.left - f.left, 0), y0 = std::max(d.top - f.top, 0);
+        int x1 = std::min(d.right - f.left, f.width), y1 = std::min(d.bottom - f.top, f.height);
+        if (x0 < x1 && y0 < y1) drawnNow_.push_back(Rect{x0, y0, x1 - x0, y1 - y0});
+    }
+}
+
+// Sorts what was drawn on this frame and the last one into the bands it touches, as blocks of
+// their rows, left to right and joined where they meet.
+void FrameChanges::DrawnBlocks(int bytes) {
+    const size_t bands = (size_t)((height_ + bandRows_ - 1) / bandRows_);
+    drawnAll_.assign(drawnLast_.begin(), drawnLast_.end());
+    drawnAll_.insert(drawnAll_.end(), drawnNow_.begin(), drawnNow_.end());
+    std::sort(drawnAll_.begin(), drawnAll_.end(),
+              [](const Rect& a, const Rect& b) { return a.x < b.x; });
+    bandFirst_.assign(bands + 1, 0);
+    bandCount_.assign(bands, 0);
+    for (const Rect& r : drawnAll_)
+        for (int b = r.y / bandRows_; b <= (r.y + r.height - 1) / bandRows_; ++b)
+            ++bandFirst_[(size_t)b + 1];
+    for (size_t b = 0; b < bands; ++b)
+        bandFirst_[b + 1] += bandFirst_[b];
+    spans_.resize(bandFirst_[bands]);
+    for (const Rect& r : drawnAll_) {
+        const Blocks span{(size_t)r.x * bytes / kBlock,
+                          ((size_t)(r.x + r.width) * bytes + kBlock - 1) / kBlock};
+        for (int b = r.y / bandRows_; b <= (r.y + r.height - 1) / bandRows_; ++b) {
+            // In order of their first block: join with the band's last span where they meet.
+            const size_t first = bandFirst_[(size_t)b];
+            size_t& n = bandCount_[(size_t)b];
+            if (n > 0 && span.first <= spans_[first + n - 1].second)
+                spans_[first + n - 1].second = std::max(spans_[first + n - 1].second, span.second);
+            else
+                spans_[first + n++] = span;
+        }
+    }
 }
 
 bool FrameChanges::Compare(const host::ScreenFrame& f, std::vector<Rect>* changed) {
@@ -111,26 +158,42 @@ bool FrameChanges::Compare(const host::ScreenFrame& f, std::vector<Rect>* change
             memcpy(kept_ + (size_t)y * stride_, f.bits + (size_t)y * (size_t)f.pitch, rowBytes);
         mask_.assign(stride_ / kBlock, 0);
         changed->push_back(Rect{0, 0, f.width, f.height});
+        KeepDrawn(f);
         return false;
     }
-    for (int top = 0; top < f.height; top += bandRows_) {
+    const bool told = drawnKnown_ && f.drawnKnown && f.background == background_;
+    KeepDrawn(f);
+    if (told) DrawnBlocks(bytes);
+    const Blocks whole{0, mask_.size()};
+    for (int top = 0, band = 0; top < f.height; top += bandRows_, ++band) {
         const int rows = std::min(bandRows_, f.height - top);
+        const Blocks* spans = told ? spans_.data() + bandFirst_[(size_t)band] : &whole;
+        const size_t count = told ? bandCount_[(size_t)band] : 1;
         bool any = false;
         for (int y = top; y < top + rows; ++y) {
             const uint8_t* row = f.bits + (size_t)y * (size_t)f.pitch;
             uint8_t* kept = kept_ + (size_t)y * stride_;
-            any |= MarkRow(bytes, row, kept, rowBytes, mask_.data());
+            for (size_t i = 0; i < count; ++i) {
+                const size_t from = spans[i].first * kBlock;
+                const size_t to = std::min(spans[i].second * kBlock, rowBytes);
+                any |= MarkRow(bytes, row + from, kept + from, to - from,
+                               mask_.data() + spans[i].first);
+            }
         }
         if (any) {
-            AddRuns(top, rows, bytes, changed);
-            std::fill(mask_.begin(), mask_.end(), 0); // as every band finds it
+            AddRuns(top, rows, bytes, spans, count, changed);
+            for (size_t i = 0; i < count; ++i) // as every band finds it
+                std::fill(mask_.begin() + (long)spans[i].first,
+                          mask_.begin() + (long)spans[i].second, 0);
         }
     }
     return true;
 }
 
-// The band's runs of changed bytes as runs of pixels, those less than joinGap_ apart joined.
-void FrameChanges::AddRuns(int top, int rows, int bytes, std::vector<Rect>* changed) const {
+// The band's runs of changed bytes as runs of pixels, those less than joinGap_ apart joined;
+// only the spans compared can hold changed bytes.
+void FrameChanges::AddRuns(int top, int rows, int bytes, const Blocks* spans, size_t count,
+                           std::vector<Rect>* changed) const {
     const size_t bandStart = changed->size();
     auto add = [&](int firstByte, int endByte) {
         int x0 = firstByte / bytes, x1 = (endByte + bytes - 1) / bytes;
@@ -143,28 +206,31 @@ void FrameChanges::AddRuns(int top, int rows, int bytes, std::vector<Rect>* chan
         }
         changed->push_back(Rect{x0, top, x1 - x0, rows});
     };
-    int start = -1; // the first byte of the run being read
-    for (size_t k = 0; k < mask_.size(); ++k) {
-        const uint64_t bits = mask_[k];
-        if (bits == (start < 0 ? 0 : ~(uint64_t)0)) continue; // no run starts or ends here
-        const int base = (int)(k * kBlock);
-        int pos = 0;
-        while (pos < 64) {
-            if (start < 0) {
-                uint64_t set = bits >> pos;
-                if (!set) break;
-                pos += __builtin_ctzll(set);
-                start = base + pos;
-            } else {
-                uint64_t clear = ~bits >> pos;
-                if (!clear) break;
-                pos += __builtin_ctzll(clear);
-                add(start, base + pos);
-                start = -1;
+    const int rowBytes = width_ * bytes;
+    for (size_t i = 0; i < count; ++i) {
+        int start = -1; // the first byte of the run being read
+        for (size_t k = spans[i].first; k < spans[i].second; ++k) {
+            const uint64_t bits = mask_[k];
+            if (bits == (start < 0 ? 0 : ~(uint64_t)0)) continue; // no run starts or ends here
+            const int base = (int)(k * kBlock);
+            int pos = 0;
+            while (pos < 64) {
+                if (start < 0) {
+                    uint64_t set = bits >> pos;
+                    if (!set) break;
+                    pos += __builtin_ctzll(set);
+                    start = base + pos;
+                } else {
+                    uint64_t clear = ~bits >> pos;
+                    if (!clear) break;
+                    pos += __builtin_ctzll(clear);
+                    add(start, base + pos);
+                    start = -1;
+                }
             }
         }
+        if (start >= 0) add(start, std::min((int)(spans[i].second * kBlock), rowBytes));
     }
-    if (start >= 0) add(start, width_ * bytes);
 }
 
 } // namespace live

@@ -7,6 +7,7 @@
 #include "platform/live/scaler.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace live {
@@ -23,12 +24,18 @@ class FrameChanges {
     // as X clip lists are: no two overlap, and the rectangles of a band share their top and
     // height. False (and the whole frame in `changed`) when the frame before was of another
     // size or depth, or there was none.
+    // When the frame and the one before it both say what was drawn on them (and share their
+    // background), only there is compared: elsewhere both hold the background.
     bool Compare(const host::ScreenFrame& frame, std::vector<Rect>* changed);
     // The next frame compares as all new.
     void Forget();
 
   private:
-    void AddRuns(int top, int rows, int bytes, std::vector<Rect>* changed) const;
+    using Blocks = std::pair<size_t, size_t>; // [first, end) blocks of a row
+    void AddRuns(int top, int rows, int bytes, const Blocks* spans, size_t count,
+                 std::vector<Rect>* changed) const;
+    void KeepDrawn(const host::ScreenFrame& frame);
+    void DrawnBlocks(int bytes);
 
     int bandRows_ = 2, joinGap_ = 8;
     int width_ = 0, height_ = 0, bpp_ = 0;
@@ -36,6 +43,15 @@ class FrameChanges {
     std::vector<uint8_t> last_;  // the frame compared last, from kept_
     uint8_t* kept_ = nullptr;    // its first row, aligned to a block
     std::vector<uint64_t> mask_; // a band's changed bytes: a bit each, a word for 64
+    // What was drawn on the frame compared last (in its coordinates) and on this one, when
+    // known, and their background.
+    bool drawnKnown_ = false;
+    uint32_t background_ = 0;
+    std::vector<Rect> drawnLast_, drawnNow_, drawnAll_;
+    // The blocks each band compares when what was drawn is known: band b's are
+    // spans_[bandFirst_[b]] on, bandCount_[b] of them, in order and apart.
+    std::vector<Blocks> spans_;
+    std::vector<size_t> bandFirst_, bandCount_;
 };
 
 } // namespace live

@@ -4,6 +4,7 @@
 #include "platform/host/clock.h"
 #include "platform/host/events.h"
 #include "platform/host/presenter.h"
+#include "scene/scene.h"
 #include "tests/support/fixture.h"
 
 #include <functional>
@@ -43,16 +44,41 @@ struct Presented {
     host::ScreenFrame frame;
     std::vector<uint8_t> rows; // the area's pixels, row after row
     std::vector<PALETTEENTRY> palette;
+    std::vector<RECT> drawn; // frame.drawn, kept
+
+    uint32_t Pixel(int x, int y) const { // in the area
+        const int bytes = frame.bpp / 8;
+        uint32_t v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v |= (uint32_t)rows[((size_t)y * frame.width + (size_t)x) * (size_t)bytes + (size_t)i]
+                 << (8 * i);
+        return v;
+    }
+    // With what was drawn known: the pixels outside it that do not hold the background.
+    int NotBackgroundOutsideDrawn() const {
+        int wrong = 0;
+        for (int y = 0; y < frame.height; ++y)
+            for (int x = 0; x < frame.width; ++x) {
+                const int sx = frame.left + x, sy = frame.top + y;
+                bool inside = false;
+                for (const RECT& r : drawn)
+                    inside = inside || (sx >= r.left && sx < r.right && sy >= r.top && sy < r.bottom);
+                wrong += !inside && Pixel(x, y) != frame.background;
+            }
+        return wrong;
+    }
 };
 
 struct RecordingPresenter : host::Presenter {
     std::vector<Presented> seen;
     void Present(const host::ScreenFrame& f) override {
-        Presented p{f, {}, {}};
+        Presented p{f, {}, {}, {}};
         for (int y = 0; y < f.height; ++y)
             p.rows.insert(p.rows.end(), f.bits + (size_t)y * f.pitch,
                           f.bits + (size_t)y * f.pitch + (size_t)f.width * (f.bpp / 8));
         if (f.palette) p.palette.assign(f.palette, f.palette + 256);
+        if (f.drawnKnown) p.drawn.assign(f.drawn, f.drawn + f.drawnCount);
+        p.frame.drawn = nullptr;
         seen.push_back(std::move(p));
     }
 };
@@ -194,16 +220,19 @@ TEST_P(SaverPresents, EveryFlipHandsTheWholeScreenAsTheModelHoldsIt) {
     EXPECT_EQ(last.frame.height, 480);
     EXPECT_EQ(last.frame.bpp, bpp);
     const host::Image& screen = screens[0];
-    int bytes = bpp / 8, differing = 0;
+    int differing = 0;
     for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) {
-            uint32_t v = 0;
-            for (int i = 0; i < bytes; ++i)
-                v |= (uint32_t)last.rows[((size_t)y * 640 + (size_t)x) * (size_t)bytes + (size_t)i]
-                     << (8 * i);
-            differing += v != screen.Pixel(x, y);
-        }
+        for (int x = 0; x < 640; ++x)
+            differing += last.Pixel(x, y) != screen.Pixel(x, y);
     EXPECT_EQ(differing, 0);
+    // Each frame is the black fill and the faces: what was drawn is known, and true.
+    for (size_t i = 0; i < presentedAtCapture; ++i) {
+        const Presented& p = presenter.seen[i];
+        ASSERT_TRUE(p.frame.drawnKnown) << "frame " << i;
+        EXPECT_EQ(p.frame.background, 0u) << "frame " << i;
+        EXPECT_EQ(p.drawn.size(), (size_t)SpriteCount) << "frame " << i;
+        EXPECT_EQ(p.NotBackgroundOutsideDrawn(), 0) << "frame " << i;
+    }
     if (bpp == 8) {
         ASSERT_EQ(last.palette.size(), 256u);
         for (int i = 0; i < 256; ++i)
@@ -252,6 +281,137 @@ TEST_F(Seams, ABlitOntoAWindowedPrimaryPresentsItsDestination) {
     uint32_t bottomRight;
     memcpy(&bottomRight, &p.rows[((size_t)3 * 8 + 7) * 4], 4);
     EXPECT_EQ(bottomRight, 0x123456u);
+    back->Release();
+    primary->Release();
+    dd->Release();
+    DestroyWindow(w);
+}
+
+// What the model knows was drawn on a flip chain's buffers, as each flip hands it on: a fill
+// of the whole buffer starts it, fills and copies add their rectangles, a fill with the
+// background adds nothing, and a pixel written alone, a Lock or too many rectangles make it
+// unknown until the next whole fill.
+TEST_F(Seams, EachFlipSaysWhatWasDrawnSinceTheLastWholeFill) {
+    RecordingPresenter presenter;
+    host::SetPresenter(&presenter);
+    host::SetDesktop(1024, 768, 32);
+    HWND w = MakeWindow();
+    LPDIRECTDRAW dd = nullptr;
+    ASSERT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DD_OK);
+    ASSERT_EQ(dd->SetCooperativeLevel(w, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+    ASSERT_EQ(dd->SetDisplayMode(640, 480, 32), DD_OK);
+    DDSURFACEDESC desc = {};
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    desc.dwBackBufferCount = 1;
+    LPDIRECTDRAWSURFACE primary = nullptr, back = nullptr, face = nullptr;
+    ASSERT_EQ(dd->CreateSurface(&desc, &primary, nullptr), DD_OK);
+    DDSCAPS backCaps = {DDSCAPS_BACKBUFFER};
+    ASSERT_EQ(primary->GetAttachedSurface(&backCaps, &back), DD_OK);
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+    desc.dwWidth = 8;
+    desc.dwHeight = 8;
+    ASSERT_EQ(dd->CreateSurface(&desc, &face, nullptr), DD_OK);
+    host::WriteSurfacePixel(face, 2, 2, 0xFFFF00);
+
+    auto fill = [&](RECT* r, DWORD colour) {
+        DDBLTFX fx = {};
+        fx.dwSize = sizeof fx;
+        fx.dwFillColor = colour;
+        return back->Blt(r, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
+    };
+    RECT part = {100, 50, 120, 60};
+    struct Step {
+        const char* what;
+        std::function<void()> draw;
+        bool known;
+        uint32_t background;
+        std::vector<RECT> drawn;
+    };
+    const std::vector<Step> steps = {
+        {"a fresh buffer", [] {}, true, 0, {}},
+        {"a whole fill", [&] { ASSERT_EQ(fill(nullptr, 0x203040), DD_OK); }, true, 0x203040, {}},
+        {"a whole fill, a part filled and a face copied",
+         [&] {
+             ASSERT_EQ(fill(nullptr, 0), DD_OK);
+             ASSERT_EQ(fill(&part, 0x00FF00), DD_OK);
+             ASSERT_EQ(back->BltFast(300, 200, face, nullptr, DDBLTFAST_WAIT), DD_OK);
+         },
+         true,
+         0,
+         {part, RECT{300, 200, 308, 208}}},
+        {"a part filled with the background",
+         [&] {
+             ASSERT_EQ(fill(nullptr, 0), DD_OK);
+             ASSERT_EQ(fill(&part, 0), DD_OK);
+         },
+         true,
+         0,
+         {}},
+        {"a pixel set through GDI",
+         [&] {
+             ASSERT_EQ(fill(nullptr, 0), DD_OK);
+             HDC dc = nullptr;
+             ASSERT_EQ(back->GetDC(&dc), DD_OK);
+             SetPixel(dc, 5, 5, RGB(255, 0, 0));
+             back->ReleaseDC(dc);
+         },
+         false,
+         0,
+         {}},
+        {"a lock",
+         [&] {
+             ASSERT_EQ(fill(nullptr, 0), DD_OK);
+             DDSURFACEDESC locked = {};
+             locked.dwSize = sizeof locked;
+             ASSERT_EQ(back->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
+             static_cast<uint32_t*>(locked.lpSurface)[7] = 0x777777;
+             back->Unlock(locked.lpSurface);
+         },
+         false,
+         0,
+         {}},
+        {"a lock, then a whole fill",
+         [&] {
+             DDSURFACEDESC locked = {};
+             locked.dwSize = sizeof locked;
+             ASSERT_EQ(back->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
+             back->Unlock(locked.lpSurface);
+             ASSERT_EQ(fill(nullptr, 0), DD_OK);
+         },
+         true,
+         0,
+         {}},
+        {"more copies than are kept",
+         [&] {
+             ASSERT_EQ(fill(nullptr, 0), DD_OK);
+             for (int i = 0; i < 300; ++i)
+                 ASSERT_EQ(back->BltFast((DWORD)(i % 600), (DWORD)(i % 400), face, nullptr,
+                                         DDBLTFAST_WAIT),
+                           DD_OK);
+         },
+         false,
+         0,
+         {}},
+    };
+    for (const Step& step : steps) {
+        step.draw();
+        ASSERT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK) << step.what;
+        const Presented& p = presenter.seen.back();
+        EXPECT_EQ(p.frame.drawnKnown, step.known) << step.what;
+        if (!p.frame.drawnKnown) continue;
+        EXPECT_EQ(p.frame.background, step.background) << step.what;
+        ASSERT_EQ(p.drawn.size(), step.drawn.size()) << step.what;
+        for (size_t i = 0; i < p.drawn.size(); ++i)
+            EXPECT_TRUE(p.drawn[i].left == step.drawn[i].left && p.drawn[i].top == step.drawn[i].top &&
+                        p.drawn[i].right == step.drawn[i].right &&
+                        p.drawn[i].bottom == step.drawn[i].bottom)
+                << step.what << ", rectangle " << i;
+        EXPECT_EQ(p.NotBackgroundOutsideDrawn(), 0) << step.what;
+    }
+    face->Release();
     back->Release();
     primary->Release();
     dd->Release();

@@ -155,14 +155,21 @@ TEST(FrameChanges, ChangesCloserThanTheGapAreJoined) {
 // Sprites moved over a black frame, as the saver's faces are, frame after frame: every changed
 // pixel lies in one rectangle, nothing outside them changed, each rectangle starts and ends on
 // a changed column of its band, and the rectangles are y-x banded.
+// The same again with each frame saying where its sprites were drawn (as the model does): the
+// comparison, made only there, finds exactly the same rectangles.
 TEST(FrameChanges, MovingSpritesAreCoveredTightlyInBands) {
     for (int bpp : {8, 16, 24, 32}) {
         const int band = 2, gap = 8;
-        FrameChanges changes;
+        FrameChanges changes, told;
         changes.SetGrid(band, gap);
+        told.SetGrid(band, gap);
         Frame before(200, 150, bpp), now(200, 150, bpp);
-        std::vector<Rect> changed;
+        std::vector<Rect> changed, toldChanged;
+        std::vector<RECT> drawn;
         changes.Compare(now.View(), &changed);
+        host::ScreenFrame view = now.View();
+        view.drawnKnown = true;
+        told.Compare(view, &toldChanged);
         uint32_t seed = 12345;
         auto next = [&seed](int n) {
             seed = seed * 1103515245u + 12345u;
@@ -177,9 +184,11 @@ TEST(FrameChanges, MovingSpritesAreCoveredTightlyInBands) {
         for (int frame = 0; frame < 20; ++frame) {
             before = now;
             std::fill(now.bytes.begin(), now.bytes.end(), 0);
+            drawn.clear();
             for (Sprite& s : sprites) {
                 s.x = std::max(0, std::min(180, s.x + next(7) - 3));
                 s.y = std::max(0, std::min(130, s.y + next(7) - 3));
+                drawn.push_back(RECT{s.x, s.y, s.x + 20, s.y + 20});
                 for (int y = 0; y < 20; ++y)
                     for (int x = 0; x < 20; ++x)
                         if ((x - 10) * (x - 10) + (y - 10) * (y - 10) < 90 && (x + y) % 5)
@@ -187,6 +196,12 @@ TEST(FrameChanges, MovingSpritesAreCoveredTightlyInBands) {
             }
             ASSERT_TRUE(changes.Compare(now.View(), &changed));
             const std::string what = std::to_string(bpp) + " bits, frame " + std::to_string(frame);
+            view = now.View();
+            view.drawnKnown = true;
+            view.drawn = drawn.data();
+            view.drawnCount = drawn.size();
+            ASSERT_TRUE(told.Compare(view, &toldChanged));
+            EXPECT_EQ(Show(toldChanged), Show(changed)) << what << ", told what was drawn";
             auto differs = [&](int x, int y) {
                 return memcmp(before.At(x, y), now.At(x, y), (size_t)bpp / 8) != 0;
             };
@@ -220,6 +235,49 @@ TEST(FrameChanges, MovingSpritesAreCoveredTightlyInBands) {
             EXPECT_EQ(twice, 0) << what;
         }
     }
+}
+
+// What was drawn is used only when both frames say so over the same background: otherwise
+// everything is compared. A change outside both frames' drawn parts is a frame that lied, and
+// shows which comparison was made.
+TEST(FrameChanges, WhatWasDrawnIsUsedOnlyWhenBothFramesTellItOverOneBackground) {
+    struct Case {
+        const char* what;
+        bool beforeKnown, nowKnown;
+        uint32_t beforeBackground, nowBackground;
+        bool lookedEverywhere;
+    };
+    const Case cases[] = {
+        {"both told, one background", true, true, 0, 0, false},
+        {"the frame before not told", false, true, 0, 0, true},
+        {"this frame not told", true, false, 0, 0, true},
+        {"another background", true, true, 0, 0x10, true},
+    };
+    const RECT sprite = {40, 10, 60, 30};
+    for (const Case& c : cases)
+        for (int bpp : {8, 16, 24, 32}) {
+            FrameChanges changes;
+            changes.SetGrid(2, 8);
+            Frame f(128, 40, bpp);
+            std::vector<Rect> changed;
+            host::ScreenFrame view = f.View();
+            view.drawnKnown = c.beforeKnown;
+            view.background = c.beforeBackground;
+            view.drawn = &sprite;
+            view.drawnCount = 1;
+            changes.Compare(view, &changed);
+            f.At(50, 20)[0] = 7;  // inside the sprite
+            f.At(100, 35)[0] = 9; // outside it
+            view = f.View();
+            view.drawnKnown = c.nowKnown;
+            view.background = c.nowBackground;
+            view.drawn = &sprite;
+            view.drawnCount = 1;
+            ASSERT_TRUE(changes.Compare(view, &changed));
+            const std::string want =
+                c.lookedEverywhere ? "{50,20,1,2} {100,34,1,2} " : "{50,20,1,2} ";
+            EXPECT_EQ(Show(changed), want) << c.what << " at " << bpp << " bits";
+        }
 }
 
 } // namespace

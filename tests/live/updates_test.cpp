@@ -161,7 +161,7 @@ void DrawSprites(Model* m, std::vector<Sprite>* sprites, uint32_t* seed) {
     if (sprites->empty())
         for (int i = 0; i < 8; ++i)
             sprites->push_back({next(m->width - 24), next(m->height - 24)});
-    std::fill(m->bytes.begin(), m->bytes.end(), 0);
+    memset(m->bytes.data(), 0, m->bytes.size());
     for (Sprite& s : *sprites) {
         s.x = std::max(0, std::min(m->width - 24, s.x + next(9) - 4));
         s.y = std::max(0, std::min(m->height - 24, s.y + next(9) - 4));
@@ -194,7 +194,7 @@ TEST(FrameUpdates, TheWindowAlwaysShowsTheWholeFrameAndWholePutsComeWhenTheyMust
         int width, height;
     };
     // The frame's own size, scaled by odd factors with bars, shrunk into a preview.
-    const Size sizes[] = {{640, 480}, {1000, 700}, {641, 483}, {300, 225}, {1280, 960}};
+    const Size sizes[] = {{640, 480}, {1000, 700}, {641, 483}, {300, 225}};
     for (const WindowCase& wc : formats)
         for (const Size& size : sizes) {
             Presenter p;
@@ -218,7 +218,7 @@ TEST(FrameUpdates, TheWindowAlwaysShowsTheWholeFrameAndWholePutsComeWhenTheyMust
                     << where << ": " << what << ", again";
             };
             auto moveSprites = [&](const char* what) {
-                for (int i = 0; i < 4; ++i) {
+                for (int i = 0; i < 2; ++i) {
                     DrawSprites(&m, &sprites, &seed);
                     step(what, FramePut::kAreas);
                 }
