@@ -8,8 +8,8 @@
 #   --depth BITS  colour depth of the default screen: 24 (default), 16 or 8
 #   --out DIR     logs and screenshots, one folder per check (default build/e2e)
 #   --keep        keep the Wine prefix (its folder is printed)
-#   --jobs N      run the checks in N shards at once, each with its own Xvfb, Wine prefix and
-#                 wineserver (default 1)
+#   --jobs N      run the checks N at once, in N sessions of their own (Xvfb, Wine prefix,
+#                 wineserver), each taking the next check from one queue (default 1)
 #   --list        list the checks and exit
 #   PATTERN       run only the checks whose names match one of these shell patterns
 # Checks live in e2e/checks/*.sh (see e2e/lib/checks.sh). Ends with "N passed, N failed";
@@ -24,6 +24,7 @@ E2E_DEPTH=24
 E2E_OUT="$E2E_ROOT/build/e2e"
 E2E_KEEP=""
 E2E_JOBS=1
+E2E_QUEUE=""
 E2E_WINEDEBUG=${E2E_WINEDEBUG:-fixme-all,+debugstr}
 list_only=""
 patterns=()
@@ -35,6 +36,7 @@ while [ $# -gt 0 ]; do
     --out) E2E_OUT=$(realpath -m "$2"); shift 2 ;;
     --keep) E2E_KEEP=1; shift ;;
     --jobs) E2E_JOBS=$2; shift 2 ;;
+    --queue) E2E_QUEUE=$(realpath -m "$2"); shift 2 ;; # a session of --jobs: checks from FILE
     --list) list_only=1; shift ;;
     -h | --help) sed -n '2,/^set /{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;;
     -*) echo "e2e: unknown option $1" >&2; exit 2 ;;
@@ -77,35 +79,34 @@ if [ ${#selected[@]} -eq 0 ]; then
 fi
 case $E2E_JOBS in '' | *[!0-9]* | 0) echo "e2e: --jobs takes a number from 1" >&2; exit 2 ;; esac
 
-# Shards: every N-th check goes to one run of this script, in a session of its own; their lines
-# come as they are made, and the counts are summed at the end.
+# Several sessions: each takes the next check from one queue until it is empty; their lines come
+# as they are made, and the counts are summed at the end.
 if [ "$E2E_JOBS" -gt 1 ] && [ ${#selected[@]} -gt 1 ]; then
   mkdir -p "$E2E_OUT"
   run_started=$SECONDS
-  shard_pids=()
-  trap 'kill "${shard_pids[@]}" 2>/dev/null; exit 130' INT TERM
-  for ((i = 0; i < E2E_JOBS; i++)); do
-    names=()
-    for ((k = i; k < ${#selected[@]}; k += E2E_JOBS)); do names+=("${selected[k]}"); done
-    [ ${#names[@]} -gt 0 ] || continue
+  queue="$E2E_OUT/queue"
+  printf '%s\n' "${selected[@]}" >"$queue"
+  session_pids=()
+  trap 'kill "${session_pids[@]}" 2>/dev/null; exit 130' INT TERM
+  for ((i = 0; i < E2E_JOBS && i < ${#selected[@]}; i++)); do
     "$0" --build "$E2E_BUILD" --saver "$E2E_SAVER" --depth "$E2E_DEPTH" --out "$E2E_OUT" \
-      ${E2E_KEEP:+--keep} --jobs 1 "${names[@]}" 2>&1 |
-      tee "$E2E_OUT/shard-$i.log" | grep --line-buffered -vE '^[0-9]+ passed, [0-9]+ failed$' &
-    shard_pids+=($!)
+      ${E2E_KEEP:+--keep} --queue "$queue" "${selected[@]}" 2>&1 |
+      tee "$E2E_OUT/session-$i.log" | grep --line-buffered -vE '^[0-9]+ passed, [0-9]+ failed$' &
+    session_pids+=($!)
   done
   wait
   passed=0 failed=0
-  for ((i = 0; i < ${#shard_pids[@]}; i++)); do
-    line=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$E2E_OUT/shard-$i.log" | tail -n1)
+  for ((i = 0; i < ${#session_pids[@]}; i++)); do
+    line=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$E2E_OUT/session-$i.log" | tail -n1)
     if [ -n "$line" ]; then
       passed=$((passed + ${line%% passed*}))
       failed=$((failed + $(sed -E 's/.* ([0-9]+) failed$/\1/' <<<"$line")))
     else
-      echo "e2e: shard $i ended without its counts (see ${E2E_OUT#"$E2E_ROOT"/}/shard-$i.log)"
+      echo "e2e: session $i ended without its counts (see ${E2E_OUT#"$E2E_ROOT"/}/session-$i.log)"
       failed=$((failed + 1))
     fi
   done
-  echo "e2e: ${#selected[@]} checks in $E2E_JOBS shards ran in $((SECONDS - run_started)) s"
+  echo "e2e: ${#selected[@]} checks in ${#session_pids[@]} sessions ran in $((SECONDS - run_started)) s"
   echo "$passed passed, $failed failed"
   [ "$failed" -eq 0 ] || exit 1
   exit 0
@@ -137,7 +138,11 @@ trap 'exit 130' INT TERM
 mkdir -p "$E2E_OUT"
 
 run_started=$SECONDS
-echo "e2e: ${#selected[@]} checks of ${E2E_SAVER#"$E2E_ROOT"/}, logs in ${E2E_OUT#"$E2E_ROOT"/}/"
+if [ -n "$E2E_QUEUE" ]; then
+  echo "e2e: a session taking checks of ${E2E_SAVER#"$E2E_ROOT"/} from the queue, logs in ${E2E_OUT#"$E2E_ROOT"/}/"
+else
+  echo "e2e: ${#selected[@]} checks of ${E2E_SAVER#"$E2E_ROOT"/}, logs in ${E2E_OUT#"$E2E_ROOT"/}/"
+fi
 session_null_sound # no sound card needed: DirectSound plays into ALSA's null device
 if ! session_locale || ! session_start_display "$E2E_DEPTH" ||
   ! session_prefix "$(session_display "$E2E_DEPTH")"; then
@@ -146,9 +151,26 @@ if ! session_locale || ! session_start_display "$E2E_DEPTH" ||
 fi
 echo "e2e: Xvfb $(session_display "$E2E_DEPTH") ${E2E_SCREEN}x$E2E_DEPTH, Wine prefix ready in $((SECONDS - run_started)) s"
 
-for name in "${selected[@]}"; do
-  run_check "$name"
-done
+# queue_take FILE: prints the first check of the queue and takes it out; false when it is empty.
+queue_take() {
+  local first
+  exec {lock}>>"$1.lock"
+  flock "$lock"
+  first=$(head -n1 "$1")
+  [ -n "$first" ] && sed -i 1d "$1"
+  exec {lock}>&-
+  [ -n "$first" ] && printf '%s' "$first"
+}
+
+if [ -n "$E2E_QUEUE" ]; then
+  while name=$(queue_take "$E2E_QUEUE"); do
+    run_check "$name"
+  done
+else
+  for name in "${selected[@]}"; do
+    run_check "$name"
+  done
+fi
 
 echo "e2e: ran in $((SECONDS - run_started)) s"
 echo "$CHECKS_PASSED passed, $CHECKS_FAILED failed"

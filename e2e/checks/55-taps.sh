@@ -4,7 +4,10 @@
 
 TAPS_TRIES=${TAPS_TRIES:-10}
 
-e2e_check --depth 24 scene.taps check_scene_taps
+e2e_check --depth 24 scene.taps_key_space check_scene_taps key space
+e2e_check --depth 24 scene.taps_key_a check_scene_taps key a
+e2e_check --depth 24 scene.taps_click_1 check_scene_taps click 1
+e2e_check --depth 24 scene.taps_click_3 check_scene_taps click 3
 e2e_check --depth 24 scene.held_over_frames check_scene_held_over_frames
 
 # tap_start ID: the saver, /s, once its screen is up and the first frame is on it. A release
@@ -57,23 +60,19 @@ tap_try() {
   expect_desktop_closed quiet
 }
 
+# check_scene_taps INPUT...: the xdotool command INPUT ends a fresh saver every time.
 check_scene_taps() {
-  local input n ended started id
+  local input="$*" n ended=0 started=$SECONDS id
   DISPLAY="$CHECK_DISPLAY" xdotool mousemove 400 300
-  for input in "key space" "key a" "click 1" "click 3"; do
-    ended=0
-    started=$SECONDS
-    for ((n = 1; n <= TAPS_TRIES; n++)); do
-      id="${input// /_}.$n"
-      # shellcheck disable=SC2086  # the command and its argument
-      tap_try "$id" $input && ended=$((ended + 1))
-    done
-    if [ "$ended" -eq "$TAPS_TRIES" ]; then
-      check_note "$input ended it $ended times in $TAPS_TRIES ($((SECONDS - started)) s)"
-    else
-      check_fail "$input ended it $ended times in $TAPS_TRIES"
-    fi
+  for ((n = 1; n <= TAPS_TRIES; n++)); do
+    id="${input// /_}.$n"
+    tap_try "$id" "$@" && ended=$((ended + 1))
   done
+  if [ "$ended" -eq "$TAPS_TRIES" ]; then
+    check_note "$input ended it $ended times in $TAPS_TRIES ($((SECONDS - started)) s)"
+  else
+    check_fail "$input ended it $ended times in $TAPS_TRIES"
+  fi
 }
 
 # A key and a button down for longer than the keyboard's repeat delay: the repeats are no
