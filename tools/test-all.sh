@@ -164,8 +164,8 @@ else
   broken package
 fi
 
-# The hack's checks on real X servers, beside the Windows build's checks under Wine (four at
-# once): both spend most of their time waiting for what the programs show. The hack's lines
+# The hack's checks on real X servers, beside the Windows build's checks under Wine: both
+# spend most of their time waiting for what the programs show. The hack's lines
 # are shown when the Wine checks are done.
 native_pid=""
 if [ -n "${built[host]:-}" ]; then
@@ -173,7 +173,7 @@ if [ -n "${built[host]:-}" ]; then
   native_pid=$!
 fi
 if [ -n "${built[windows]:-}" ]; then
-  stage e2e e2e/run.sh --jobs 4
+  stage e2e e2e/run.sh
   count e2e $?
 else
   broken e2e
