@@ -9,7 +9,8 @@
 #   --out DIR     logs and screenshots, one folder per check (default build/e2e)
 #   --keep        keep the Wine prefix (its folder is printed)
 #   --jobs N      run the checks N at once, in N sessions of their own (Xvfb, Wine prefix,
-#                 wineserver), each taking the next check from one queue (default 1)
+#                 wineserver), each taking the next check from one queue (default 1). Faster, but
+#                 on a loaded machine the checks that time taps and mode changes can miss
 #   --list        list the checks and exit
 #   PATTERN       run only the checks whose names match one of these shell patterns
 # Checks live in e2e/checks/*.sh (see e2e/lib/checks.sh). Ends with "N passed, N failed";
