@@ -249,14 +249,22 @@ INSTANTIATE_TEST_SUITE_P(AtEachDepth, SaverPresents,
                          ::testing::Values(Depth{8}, Depth{16}, Depth{32}),
                          [](const auto& info) { return std::to_string(info.param.bpp) + "bits"; });
 
+// A presenter installed, a window on a 32-bit desktop, and a DirectDraw object at `level` for it.
+LPDIRECTDRAW PresentingDirectDraw(RecordingPresenter* presenter, DWORD level, HWND* w) {
+    host::SetPresenter(presenter);
+    host::SetDesktop(1024, 768, 32);
+    *w = MakeWindow();
+    LPDIRECTDRAW dd = nullptr;
+    EXPECT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DD_OK);
+    if (dd) EXPECT_EQ(dd->SetCooperativeLevel(*w, level), DD_OK);
+    return dd;
+}
+
 TEST_F(Seams, ABlitOntoAWindowedPrimaryPresentsItsDestination) {
     RecordingPresenter presenter;
-    host::SetPresenter(&presenter);
-    host::SetDesktop(800, 600, 32);
-    HWND w = MakeWindow();
-    LPDIRECTDRAW dd = nullptr;
-    ASSERT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DD_OK);
-    ASSERT_EQ(dd->SetCooperativeLevel(w, DDSCL_NORMAL), DD_OK);
+    HWND w = nullptr;
+    LPDIRECTDRAW dd = PresentingDirectDraw(&presenter, DDSCL_NORMAL, &w);
+    ASSERT_NE(dd, nullptr);
     DDSURFACEDESC desc = {};
     desc.dwSize = sizeof desc;
     desc.dwFlags = DDSD_CAPS;
@@ -293,12 +301,9 @@ TEST_F(Seams, ABlitOntoAWindowedPrimaryPresentsItsDestination) {
 // unknown until the next whole fill.
 TEST_F(Seams, EachFlipSaysWhatWasDrawnSinceTheLastWholeFill) {
     RecordingPresenter presenter;
-    host::SetPresenter(&presenter);
-    host::SetDesktop(1024, 768, 32);
-    HWND w = MakeWindow();
-    LPDIRECTDRAW dd = nullptr;
-    ASSERT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DD_OK);
-    ASSERT_EQ(dd->SetCooperativeLevel(w, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+    HWND w = nullptr;
+    LPDIRECTDRAW dd = PresentingDirectDraw(&presenter, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN, &w);
+    ASSERT_NE(dd, nullptr);
     ASSERT_EQ(dd->SetDisplayMode(640, 480, 32), DD_OK);
     DDSURFACEDESC desc = {};
     desc.dwSize = sizeof desc;
