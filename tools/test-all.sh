@@ -68,15 +68,24 @@ tsan_left_out=(FrameScaler.DrawingWhatChangedLeavesTheWindowAsDrawingTheWholeFra
   FrameUpdates.TheWindowAlwaysShowsTheWholeFrameAndWholePutsComeWhenTheyMust)
 left_out() { if [ "$1" = tsan ]; then printf '%s\n' "${tsan_left_out[@]}"; fi; }
 
-# whole PRESET: runs each test executable of the preset once, all its tests in one process;
-# ends with "N passed, N failed" over the tests of all of them.
+# whole PRESET: runs each test executable of the preset once, all its tests in one process (the
+# executables side by side, as ctest runs their tests); ends with "N passed, N failed" over the
+# tests of all of them.
 whole() {
-  local exe out rc p f total_p=0 total_f=0 filter
+  local exe out rc p f total_p=0 total_f=0 filter dir i=0 exes=()
   filter=$(left_out "$1" | paste -sd:)
+  dir=$(mktemp -d)
   for exe in "build/$1"/tests/saver_tests*; do
     [ -f "$exe" ] && [ -x "$exe" ] || continue
-    out=$("$exe" ${filter:+--gtest_filter=-$filter} 2>&1)
-    rc=$?
+    exes+=("$exe")
+    { "$exe" ${filter:+--gtest_filter=-$filter} >"$dir/$i.out" 2>&1; echo $? >"$dir/$i.rc"; } &
+    i=$((i + 1))
+  done
+  wait
+  for ((i = 0; i < ${#exes[@]}; i++)); do
+    exe=${exes[i]}
+    out=$(cat "$dir/$i.out")
+    rc=$(cat "$dir/$i.rc")
     p=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\{0,1\}\.$/\1/p' <<<"$out")
     f=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) tests\{0,1\}, listed below:$/\1/p' <<<"$out")
     p=${p:-0} f=${f:-0}
@@ -88,6 +97,7 @@ whole() {
     total_p=$((total_p + p))
     total_f=$((total_f + f))
   done
+  rm -rf "$dir"
   echo "$total_p passed, $total_f failed"
   [ "$total_f" -eq 0 ]
 }
