@@ -260,6 +260,21 @@ LPDIRECTDRAW PresentingDirectDraw(RecordingPresenter* presenter, DWORD level, HW
     return dd;
 }
 
+// An offscreen surface of that size, its pixel (x, y) set to `value`.
+LPDIRECTDRAWSURFACE OffscreenWithPixel(LPDIRECTDRAW dd, DWORD width, DWORD height, int x, int y,
+                                       uint32_t value) {
+    DDSURFACEDESC desc = {};
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+    desc.dwWidth = width;
+    desc.dwHeight = height;
+    LPDIRECTDRAWSURFACE surface = nullptr;
+    EXPECT_EQ(dd->CreateSurface(&desc, &surface, nullptr), DD_OK);
+    if (surface) host::WriteSurfacePixel(surface, x, y, value);
+    return surface;
+}
+
 TEST_F(Seams, ABlitOntoAWindowedPrimaryPresentsItsDestination) {
     RecordingPresenter presenter;
     HWND w = nullptr;
@@ -269,14 +284,10 @@ TEST_F(Seams, ABlitOntoAWindowedPrimaryPresentsItsDestination) {
     desc.dwSize = sizeof desc;
     desc.dwFlags = DDSD_CAPS;
     desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
-    LPDIRECTDRAWSURFACE primary = nullptr, back = nullptr;
+    LPDIRECTDRAWSURFACE primary = nullptr;
     ASSERT_EQ(dd->CreateSurface(&desc, &primary, nullptr), DD_OK);
-    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
-    desc.dwWidth = 4;
-    desc.dwHeight = 2;
-    ASSERT_EQ(dd->CreateSurface(&desc, &back, nullptr), DD_OK);
-    host::WriteSurfacePixel(back, 3, 1, 0x123456);
+    LPDIRECTDRAWSURFACE back = OffscreenWithPixel(dd, 4, 2, 3, 1, 0x123456);
+    ASSERT_NE(back, nullptr);
     RECT to = {10, 20, 18, 24}; // stretched twice over
     EXPECT_TRUE(presenter.seen.empty());
     ASSERT_EQ(primary->Blt(&to, back, nullptr, DDBLT_WAIT, nullptr), DD_OK);
@@ -310,16 +321,12 @@ TEST_F(Seams, EachFlipSaysWhatWasDrawnSinceTheLastWholeFill) {
     desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
     desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
     desc.dwBackBufferCount = 1;
-    LPDIRECTDRAWSURFACE primary = nullptr, back = nullptr, face = nullptr;
+    LPDIRECTDRAWSURFACE primary = nullptr, back = nullptr;
     ASSERT_EQ(dd->CreateSurface(&desc, &primary, nullptr), DD_OK);
     DDSCAPS backCaps = {DDSCAPS_BACKBUFFER};
     ASSERT_EQ(primary->GetAttachedSurface(&backCaps, &back), DD_OK);
-    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
-    desc.dwWidth = 8;
-    desc.dwHeight = 8;
-    ASSERT_EQ(dd->CreateSurface(&desc, &face, nullptr), DD_OK);
-    host::WriteSurfacePixel(face, 2, 2, 0xFFFF00);
+    LPDIRECTDRAWSURFACE face = OffscreenWithPixel(dd, 8, 8, 2, 2, 0xFFFF00);
+    ASSERT_NE(face, nullptr);
 
     auto fill = [&](RECT* r, DWORD colour) {
         DDBLTFX fx = {};
