@@ -361,8 +361,11 @@ struct KeyRange {
     uint32_t span;
 };
 
+// The values a pixel of `bpp` bits can hold.
+uint32_t ValueMask(int bpp) { return bpp == 32 ? 0xFFFFFFFFu : (1u << bpp) - 1; }
+
 KeyRange RangeOf(uint32_t low, uint32_t high, int bpp) {
-    uint32_t top = bpp == 32 ? 0xFFFFFFFFu : (1u << bpp) - 1;
+    uint32_t top = ValueMask(bpp);
     if (low > high || low > top) return KeyRange{false, 0, 0};
     return KeyRange{true, low, std::min(high, top) - low};
 }
@@ -423,7 +426,7 @@ void KeyedRows(uint8_t* d, size_t dPitch, const uint8_t* s, size_t sPitch, int w
 void PixelBuffer::FillRect(int x0, int y0, int x1, int y1, uint32_t v) {
     if (x0 >= x1 || y0 >= y1) return;
     PixelBytes pixel(v, (size_t)(bpp / 8));
-    const uint32_t value = bpp == 32 ? v : v & ((1u << bpp) - 1);
+    const uint32_t value = v & ValueMask(bpp);
     if (x0 == 0 && y0 == 0 && x1 == width && y1 == height) {
         drawnKnown = true;
         background = value;
