@@ -33,7 +33,7 @@ file(GLOB HOSTLIVE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/live/*
 add_library(hostlive STATIC ${HOSTLIVE_SOURCES})
 target_include_directories(hostlive PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(hostlive PRIVATE ${SAVER_WARNING_FLAGS})
-target_link_libraries(hostlive PUBLIC hostwin X11::X11 X11::Xext)
+target_link_libraries(hostlive PUBLIC hostwin X11::X11 X11::Xext X11::Xrender)
 
 # saver_add_product_library(<target> [SETTINGS NAME=VALUE ...])
 # The product sources compiled with a set of settings, linked to the stand-in.

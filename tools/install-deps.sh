@@ -18,7 +18,7 @@ PACKAGES=(
   icoutils libxml2-utils                                             # saver.scr's resources read back
   unzip                                                              # the Windows ZIP read back
   python3 gnuplot-nox valgrind                                       # tools/bench.sh: figures, plot, instruction counts
-  libx11-dev libxext-dev dpkg-dev                                    # the hack: Xlib, MIT-SHM, its Debian package
+  libx11-dev libxext-dev libxrender-dev dpkg-dev                     # the hack: Xlib, MIT-SHM, RENDER, its Debian package
   xscreensaver                                                       # the daemon that runs it, in the checks
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils       # several monitors: Xorg's dummy driver, xrandr
   libxrandr2:i386 libxinerama1:i386 libxrender1:i386                 # and Wine's view of them (RandR)

@@ -2,6 +2,7 @@
 #include "platform/live/scaler.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace live {
@@ -86,6 +87,47 @@ inline void Row(const uint8_t* src, uint8_t* dst, const int* columns, const int*
     }
 }
 } // namespace
+
+namespace {
+constexpr long long kOne = 65536;
+long long Half(int32_t scale) {
+    return ((long long)scale * (kOne / 2) + kOne / 2) >> 16;
+}
+long long FloorDiv(long long a, long long b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+} // namespace
+
+int TransformedPosition(int32_t scale, int32_t offset, int p) {
+    return (int)FloorDiv((long long)scale * p + offset + Half(scale) - 1, kOne);
+}
+
+bool NearestTransform(int from, int to, int32_t* scale, int32_t* offset) {
+    // Room kept on both sides of every position, in 65536ths of a pixel.
+    constexpr long long kRoom = 64;
+    if (from <= 0 || to <= 0 || from > 32767 || to > 32767) return false;
+    const long long nearest = ((long long)from * kOne * 2 + to) / (2 * (long long)to);
+    long long bestRoom = -1;
+    for (long long s = nearest - 1; s <= nearest + 1; ++s) {
+        if (s <= 0 || s > INT32_MAX) continue;
+        // Every p asks for scale*p + offset + half - 1 within [q, q + 1) * 65536, q its position.
+        long long lo = LLONG_MIN, hi = LLONG_MAX;
+        const long long half = Half((int32_t)s);
+        for (int p = 0; p < to; ++p) {
+            const long long q = (long long)p * from / to;
+            lo = std::max(lo, q * kOne - s * p - half + 1);
+            hi = std::min(hi, (q + 1) * kOne - 1 - s * p - half + 1);
+        }
+        if (hi < lo) continue;
+        const long long mid = lo + (hi - lo) / 2, room = std::min(mid - lo, hi - mid);
+        if (room > bestRoom && mid >= INT32_MIN && mid <= INT32_MAX) {
+            bestRoom = room;
+            *scale = (int32_t)s;
+            *offset = (int32_t)mid;
+        }
+    }
+    return bestRoom >= kRoom;
+}
 
 uint32_t PackColor(const PixelFormat& f, int r, int g, int b) {
     return Channel(f.red, r) | Channel(f.green, g) | Channel(f.blue, b);

@@ -33,6 +33,17 @@ struct PixelFormat {
     bool Indexed() const { return red == 0 && green == 0 && blue == 0; }
 };
 
+// Nearest neighbour as an X server's RENDER scales with a 16.16 fixed-point transform: the
+// source position of destination position p is floor((scale * p + offset + half - e) / 65536),
+// where half is the transform of the pixel's centre, (scale / 2 rounded), and e is one 65536th.
+int TransformedPosition(int32_t scale, int32_t offset, int p);
+
+// A scale and offset that give, for every destination position p < to, the position
+// floor(p * from / to) that the fitting tables give, with some room on both sides so that a
+// server computing in floating point lands there too. False when no offset does for the whole
+// length (lengths whose ratio has a long period).
+bool NearestTransform(int from, int to, int32_t* scale, int32_t* offset);
+
 // The window pixel for 8-bit channels, in a direct-colour format.
 uint32_t PackColor(const PixelFormat& format, int r, int g, int b);
 

@@ -29,6 +29,8 @@ class FrameUpdates {
                   bool newPalette);
     // After kAreas: the window areas that show the changed parts, y-x banded.
     const std::vector<Rect>& Areas() const { return areas_; }
+    // After kAreas: the changed parts themselves, in frame pixels, y-x banded.
+    const std::vector<Rect>& Parts() const { return changed_; }
     // The image holds a frame: an expose can be answered from it.
     bool HasFrame() const { return hasFrame_; }
 

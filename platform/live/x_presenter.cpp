@@ -54,6 +54,14 @@ bool XPresenter::Open(const XTarget& target, bool showFps, bool verbose, Monoton
         *problem = text;
         return false;
     }
+    // RENDER 0.6 has transforms and filters; a server without it, or with no picture format
+    // for the visual, leaves the fitting to the program.
+    int renderEvents = 0, renderErrors = 0, renderMajor = 0, renderMinor = 0;
+    pictFormat_ = nullptr;
+    if (!indexed_ && XRenderQueryExtension(d, &renderEvents, &renderErrors) &&
+        XRenderQueryVersion(d, &renderMajor, &renderMinor) &&
+        (renderMajor > 0 || renderMinor >= 6))
+        pictFormat_ = XRenderFindVisualFormat(d, visual_);
     gc_ = XCreateGC(d, target.window, 0, nullptr);
     clipGc_ = XCreateGC(d, target.window, 0, nullptr);
     // Shared memory needs the server on this machine and pixels in our byte order.
@@ -69,7 +77,9 @@ bool XPresenter::Open(const XTarget& target, bool showFps, bool verbose, Monoton
         textBackground_ = BlackPixelOfScreen(a.screen);
         fpsSince_ = clock_ ? clock_->Microseconds() : 0;
     }
-    return MakeImage();
+    scaler_ = FrameScaler{};
+    serverFit_ = false;
+    return MakeImage(windowWidth_, windowHeight_);
 }
 
 void XPresenter::Close() {
@@ -81,6 +91,9 @@ void XPresenter::Close() {
                 framesWhole_ + framesInParts_ + framesUnchanged_, framesWhole_, framesInParts_,
                 areasPut_, framesUnchanged_);
     if (!ConnectionLost()) {
+        FreeFramePixmap();
+        // A window's pictures go with the window.
+        if (windowPicture_ && !TargetGone()) XRenderFreePicture(target_.display, windowPicture_);
         FreeImage();
         FreeColors();
         if (font_) XFreeFont(target_.display, font_);
@@ -89,17 +102,22 @@ void XPresenter::Close() {
     }
     font_ = nullptr;
     gc_ = clipGc_ = nullptr;
+    framePixmap_ = 0;
+    framePicture_ = windowPicture_ = 0;
+    serverFit_ = false;
     target_ = XTarget{};
 }
 
-bool XPresenter::MakeImage() {
+bool XPresenter::MakeImage(int width, int height) {
     Display* d = target_.display;
     FreeImage();
-    if (windowWidth_ <= 0 || windowHeight_ <= 0) return true; // nothing to draw into yet
+    imageWidth_ = width;
+    imageHeight_ = height;
+    if (width <= 0 || height <= 0) return true; // nothing to draw into yet
     shm_ = false;
     if (shmOffered_) {
         image_ = XShmCreateImage(d, visual_, (unsigned)depth_, ZPixmap, nullptr, &segment_,
-                                 (unsigned)windowWidth_, (unsigned)windowHeight_);
+                                 (unsigned)width, (unsigned)height);
         if (image_) {
             segment_.shmid = shmget(IPC_PRIVATE, (size_t)image_->bytes_per_line * image_->height,
                                     IPC_CREAT | 0600);
@@ -129,8 +147,8 @@ bool XPresenter::MakeImage() {
         }
     }
     if (!image_) {
-        image_ = XCreateImage(d, visual_, (unsigned)depth_, ZPixmap, 0, nullptr,
-                              (unsigned)windowWidth_, (unsigned)windowHeight_, 32, 0);
+        image_ = XCreateImage(d, visual_, (unsigned)depth_, ZPixmap, 0, nullptr, (unsigned)width,
+                              (unsigned)height, 32, 0);
         if (!image_) return false;
         image_->data = (char*)calloc((size_t)image_->bytes_per_line, (size_t)image_->height);
         if (!image_->data) {
@@ -151,7 +169,6 @@ bool XPresenter::MakeImage() {
     updates_.NewImage();
     fpsArea_ = Rect{};
     ClearImage(); // black around the frame: 0 in direct colour, at 8 bits the colormap's
-    scaler_ = FrameScaler{};
     return true;
 }
 
@@ -230,6 +247,7 @@ bool XPresenter::UpdatePalette(const PALETTEENTRY* palette) {
     }
     palette_.assign(palette, palette + 256);
     scaler_.SetIndexPixels(indexPixels_);
+    frameScaler_.SetIndexPixels(indexPixels_);
     return true;
 }
 
@@ -262,14 +280,44 @@ void XPresenter::Present(const host::ScreenFrame& f) {
     const bool refitted =
         scaler_.Prepare(f.width, f.height, f.bpp, windowWidth_, windowHeight_, format_);
     if (refitted) {
+        if (!ChooseFitting(f) || !image_) return;
         ClearImage();                         // the black around the frame
         scaler_.SetIndexPixels(indexPixels_); // the new tables want the pixels already chosen
+        frameScaler_.SetIndexPixels(indexPixels_);
     }
     const bool newPalette = f.bpp == 8 && UpdatePalette(f.palette);
     areaLeft_ = f.left;
     areaTop_ = f.top;
     uint8_t* pixels = (uint8_t*)image_->data;
-    switch (updates_.Next(f, scaler_, refitted, newPalette)) {
+    const FramePut put = updates_.Next(f, scaler_, refitted, newPalette);
+    if (serverFit_) {
+        const Rect whole{0, 0, f.width, f.height};
+        switch (put) {
+        case FramePut::kWindow:
+        case FramePut::kFrame:
+            frameScaler_.Draw(f, pixels, image_->bytes_per_line);
+            PutImage(gc_, framePixmap_, whole);
+            if (put == FramePut::kWindow) FillBars(Rect{0, 0, windowWidth_, windowHeight_});
+            Composite(scaler_.Where());
+            ++framesWhole_;
+            break;
+        case FramePut::kAreas: {
+            const std::vector<Rect>& parts = updates_.Parts();
+            frameScaler_.Draw(f, pixels, image_->bytes_per_line, parts.data(), parts.size());
+            PutAreas(framePixmap_, parts);
+            Composite(updates_.Areas());
+            ++framesInParts_;
+            areasPut_ += (long)updates_.Areas().size();
+            break;
+        }
+        case FramePut::kNothing:
+            ++framesUnchanged_;
+            break;
+        }
+        EndFrame();
+        return;
+    }
+    switch (put) {
     case FramePut::kWindow:
         scaler_.Draw(f, pixels, image_->bytes_per_line);
         Put(gc_, Rect{0, 0, windowWidth_, windowHeight_});
@@ -283,7 +331,7 @@ void XPresenter::Present(const host::ScreenFrame& f) {
     case FramePut::kAreas: {
         const std::vector<Rect>& areas = updates_.Areas();
         scaler_.Draw(f, pixels, image_->bytes_per_line, areas.data(), areas.size());
-        PutAreas(areas);
+        PutAreas(target_.window, areas);
         ++framesInParts_;
         areasPut_ += (long)areas.size();
         break;
@@ -295,14 +343,14 @@ void XPresenter::Present(const host::ScreenFrame& f) {
     EndFrame();
 }
 
-// The window areas that show the changed parts: with shared memory one put of the rectangle
-// around them all, clipped to them (the server copies only those, in one request); without,
-// a put for each.
-void XPresenter::PutAreas(const std::vector<Rect>& areas) {
+// These areas of the image, into the window or the frame's pixmap: with shared memory one put
+// of the rectangle around them all, clipped to them (the server copies only those, in one
+// request); without, a put for each.
+void XPresenter::PutAreas(Drawable to, const std::vector<Rect>& areas) {
     if (areas.empty()) return;
     if (!shm_) {
         for (const Rect& r : areas)
-            Put(gc_, r);
+            PutImage(gc_, to, r);
         return;
     }
     clip_.clear();
@@ -317,7 +365,7 @@ void XPresenter::PutAreas(const std::vector<Rect>& areas) {
     }
     // The parts come in bands from the top, left to right in each, and stay so in the window.
     XSetClipRectangles(target_.display, clipGc_, 0, 0, clip_.data(), (int)clip_.size(), YXBanded);
-    Put(clipGc_, Rect{x0, y0, x1 - x0, y1 - y0});
+    PutImage(clipGc_, to, Rect{x0, y0, x1 - x0, y1 - y0});
 }
 
 void XPresenter::ClearImage() {
@@ -327,14 +375,26 @@ void XPresenter::ClearImage() {
 }
 
 void XPresenter::Put(GC gc, const Rect& r) {
+    PutImage(gc, target_.window, r);
+}
+
+void XPresenter::PutImage(GC gc, Drawable to, const Rect& r) {
     Display* d = target_.display;
     if (r.width <= 0 || r.height <= 0) return;
     if (shm_)
-        XShmPutImage(d, target_.window, gc, image_, r.x, r.y, r.x, r.y, (unsigned)r.width,
-                     (unsigned)r.height, False);
+        XShmPutImage(d, to, gc, image_, r.x, r.y, r.x, r.y, (unsigned)r.width, (unsigned)r.height,
+                     False);
     else
-        XPutImage(d, target_.window, gc, image_, r.x, r.y, r.x, r.y, (unsigned)r.width,
-                  (unsigned)r.height);
+        XPutImage(d, to, gc, image_, r.x, r.y, r.x, r.y, (unsigned)r.width, (unsigned)r.height);
+}
+
+void XPresenter::Show(const Rect& area) {
+    if (!serverFit_) {
+        Put(gc_, area);
+        return;
+    }
+    FillBars(area);
+    Composite(area);
 }
 
 void XPresenter::EndFrame() {
@@ -372,7 +432,7 @@ void XPresenter::DrawFps() {
     const Rect area{4, top, std::max(0, std::min(width, windowWidth_ - 4)),
                     std::max(0, std::min(baseline + font_->descent, windowHeight_) - top)};
     // Frames put in parts leave a longer text's end on the window: the picture under it again.
-    if (area.width < fpsArea_.width) Put(gc_, fpsArea_);
+    if (area.width < fpsArea_.width) Show(fpsArea_);
     fpsArea_ = area;
     XSetFont(target_.display, gc_, font_->fid);
     XSetForeground(target_.display, gc_, textPixel_);
@@ -385,13 +445,187 @@ void XPresenter::Resize(int width, int height) {
     if (width == windowWidth_ && height == windowHeight_) return;
     windowWidth_ = width;
     windowHeight_ = height;
-    if (!Finished()) MakeImage();
+    scaler_ = FrameScaler{}; // fitted anew by the next frame
+    updates_.NewImage();
+    // The server's fitting keeps its frame-sized image until the next frame chooses again.
+    if (!Finished() && !serverFit_) MakeImage(windowWidth_, windowHeight_);
 }
 
 void XPresenter::Redraw() {
     if (Finished() || !image_ || !updates_.HasFrame()) return;
-    Put(gc_, Rect{0, 0, windowWidth_, windowHeight_});
+    Show(Rect{0, 0, windowWidth_, windowHeight_});
     EndFrame();
+}
+
+// For each new fitting: the server enlarges the frame when its RENDER picks, for every window
+// pixel, the frame pixel the fitting tables pick (tried on the server for the placement's row
+// and column), else the program does. The image is made for the one chosen.
+bool XPresenter::ChooseFitting(const host::ScreenFrame& f) {
+    const Rect& place = scaler_.Where();
+    const int most = 1 << std::min(depth_, 24); // the probes' pixels count positions
+    int32_t sx = 0, ox = 0, sy = 0, oy = 0;
+    const bool scaled = place.width != f.width || place.height != f.height;
+    bool server = pictFormat_ && scaled && place.width >= f.width && place.height >= f.height &&
+                  f.width < most && f.height < most &&
+                  NearestTransform(f.width, place.width, &sx, &ox) &&
+                  NearestTransform(f.height, place.height, &sy, &oy) &&
+                  ServerScalesExactly(f.width, place.width, sx, ox, false) &&
+                  ServerScalesExactly(f.height, place.height, sy, oy, true);
+    if (server && (f.width != pixmapWidth_ || f.height != pixmapHeight_ || !framePixmap_))
+        server = MakeFramePixmap(f.width, f.height);
+    if (server) {
+        XTransform t = {};
+        t.matrix[0][0] = sx;
+        t.matrix[0][2] = ox;
+        t.matrix[1][1] = sy;
+        t.matrix[1][2] = oy;
+        t.matrix[2][2] = 1 << 16;
+        XRenderSetPictureTransform(target_.display, framePicture_, &t);
+        frameScaler_.Prepare(f.width, f.height, f.bpp, f.width, f.height, format_);
+    } else {
+        FreeFramePixmap();
+    }
+    if (verbose_ && scaled)
+        fprintf(stderr, "hanerukao: the %dx%d frame fitted to %dx%d by %s\n", f.width, f.height,
+                place.width, place.height, server ? "the X server (RENDER)" : "the program");
+    serverFit_ = server;
+    const int w = server ? f.width : windowWidth_, h = server ? f.height : windowHeight_;
+    if (image_ && w == imageWidth_ && h == imageHeight_) return true;
+    return MakeImage(w, h);
+}
+
+// Whether the server, composited through this transform, gives position p * from / to
+// (rounded down) for every position p of a row (or a column) `to` long: a row of `from`
+// pixels, each holding its own position, enlarged into a pixmap and read back.
+bool XPresenter::ServerScalesExactly(int from, int to, int32_t scale, int32_t offset, bool rows) {
+    Display* d = target_.display;
+    const int sw = rows ? 1 : from, sh = rows ? from : 1, dw = rows ? 1 : to, dh = rows ? to : 1;
+    ErrorTrap trap(d);
+    XImage* in =
+        XCreateImage(d, visual_, (unsigned)depth_, ZPixmap, 0, nullptr, (unsigned)sw, (unsigned)sh,
+                     32, 0);
+    if (!in) return false;
+    in->data = (char*)calloc((size_t)in->bytes_per_line, (size_t)sh);
+    if (!in->data) {
+        XDestroyImage(in);
+        return false;
+    }
+    for (int i = 0; i < from; ++i)
+        XPutPixel(in, rows ? 0 : i, rows ? i : 0, (unsigned long)i);
+    Pixmap src = XCreatePixmap(d, target_.window, (unsigned)sw, (unsigned)sh, (unsigned)depth_);
+    Pixmap dst = XCreatePixmap(d, target_.window, (unsigned)dw, (unsigned)dh, (unsigned)depth_);
+    XPutImage(d, src, gc_, in, 0, 0, 0, 0, (unsigned)sw, (unsigned)sh);
+    XDestroyImage(in);
+    Picture ps = XRenderCreatePicture(d, src, pictFormat_, 0, nullptr);
+    Picture pd = XRenderCreatePicture(d, dst, pictFormat_, 0, nullptr);
+    XTransform t = {};
+    t.matrix[0][0] = rows ? 1 << 16 : scale;
+    t.matrix[0][2] = rows ? 0 : offset;
+    t.matrix[1][1] = rows ? scale : 1 << 16;
+    t.matrix[1][2] = rows ? offset : 0;
+    t.matrix[2][2] = 1 << 16;
+    XRenderSetPictureTransform(d, ps, &t);
+    XRenderSetPictureFilter(d, ps, FilterNearest, nullptr, 0);
+    XRenderComposite(d, PictOpSrc, ps, None, pd, 0, 0, 0, 0, 0, 0, (unsigned)dw, (unsigned)dh);
+    XImage* out = XGetImage(d, dst, 0, 0, (unsigned)dw, (unsigned)dh, AllPlanes, ZPixmap);
+    bool exact = out != nullptr;
+    const unsigned long mask = depth_ >= 32 ? 0xFFFFFFFFul : (1ul << depth_) - 1;
+    for (int p = 0; exact && p < to; ++p)
+        exact = (XGetPixel(out, rows ? 0 : p, rows ? p : 0) & mask) ==
+                (unsigned long)((long long)p * from / to);
+    if (out) XDestroyImage(out);
+    XRenderFreePicture(d, ps);
+    XRenderFreePicture(d, pd);
+    XFreePixmap(d, src);
+    XFreePixmap(d, dst);
+    return !trap.Failed() && exact;
+}
+
+bool XPresenter::MakeFramePixmap(int width, int height) {
+    Display* d = target_.display;
+    FreeFramePixmap();
+    ErrorTrap trap(d);
+    pixmapWidth_ = width;
+    pixmapHeight_ = height;
+    framePixmap_ =
+        XCreatePixmap(d, target_.window, (unsigned)width, (unsigned)height, (unsigned)depth_);
+    framePicture_ = XRenderCreatePicture(d, framePixmap_, pictFormat_, 0, nullptr);
+    XRenderSetPictureFilter(d, framePicture_, FilterNearest, nullptr, 0);
+    if (!windowPicture_) {
+        windowPicture_ = XRenderCreatePicture(d, target_.window, pictFormat_, 0, nullptr);
+        windowClipped_ = false;
+    }
+    if (!trap.Failed()) return true;
+    FreeFramePixmap();
+    return false;
+}
+
+void XPresenter::FreeFramePixmap() {
+    if (ConnectionLost()) framePicture_ = framePixmap_ = 0;
+    if (framePicture_) XRenderFreePicture(target_.display, framePicture_);
+    if (framePixmap_) XFreePixmap(target_.display, framePixmap_);
+    framePicture_ = 0;
+    framePixmap_ = 0;
+    pixmapWidth_ = pixmapHeight_ = 0;
+}
+
+// The window areas from the frame's pixmap, enlarged: one composite of the rectangle around
+// them, clipped to them.
+void XPresenter::Composite(const std::vector<Rect>& areas) {
+    if (areas.empty()) return;
+    pictureClip_.clear();
+    int x0 = windowWidth_, y0 = windowHeight_, x1 = 0, y1 = 0;
+    for (const Rect& r : areas) {
+        pictureClip_.push_back(
+            XRectangle{(short)r.x, (short)r.y, (unsigned short)r.width, (unsigned short)r.height});
+        x0 = std::min(x0, r.x);
+        y0 = std::min(y0, r.y);
+        x1 = std::max(x1, r.x + r.width);
+        y1 = std::max(y1, r.y + r.height);
+    }
+    XRenderSetPictureClipRectangles(target_.display, windowPicture_, 0, 0, pictureClip_.data(),
+                                    (int)pictureClip_.size());
+    windowClipped_ = true;
+    const Rect& place = scaler_.Where();
+    XRenderComposite(target_.display, PictOpSrc, framePicture_, None, windowPicture_, x0 - place.x,
+                     y0 - place.y, 0, 0, x0, y0, (unsigned)(x1 - x0), (unsigned)(y1 - y0));
+}
+
+// A window area from the frame's pixmap, enlarged (its part inside the placement).
+void XPresenter::Composite(const Rect& area) {
+    const Rect& place = scaler_.Where();
+    const int x0 = std::max(area.x, place.x), y0 = std::max(area.y, place.y);
+    const int x1 = std::min(area.x + area.width, place.x + place.width);
+    const int y1 = std::min(area.y + area.height, place.y + place.height);
+    if (x1 <= x0 || y1 <= y0) return;
+    if (windowClipped_) {
+        XRenderPictureAttributes a = {};
+        a.clip_mask = None;
+        XRenderChangePicture(target_.display, windowPicture_, CPClipMask, &a);
+        windowClipped_ = false;
+    }
+    XRenderComposite(target_.display, PictOpSrc, framePicture_, None, windowPicture_, x0 - place.x,
+                     y0 - place.y, 0, 0, x0, y0, (unsigned)(x1 - x0), (unsigned)(y1 - y0));
+}
+
+// The black around the placement, inside `within`.
+void XPresenter::FillBars(const Rect& within) {
+    const Rect& p = scaler_.Where();
+    const Rect bars[4] = {
+        {0, 0, p.x, windowHeight_},
+        {p.x + p.width, 0, windowWidth_ - p.x - p.width, windowHeight_},
+        {p.x, 0, p.width, p.y},
+        {p.x, p.y + p.height, p.width, windowHeight_ - p.y - p.height},
+    };
+    XSetForeground(target_.display, gc_, 0); // black in direct colour
+    for (const Rect& b : bars) {
+        const int x0 = std::max(b.x, within.x), y0 = std::max(b.y, within.y);
+        const int x1 = std::min(b.x + b.width, within.x + within.width);
+        const int y1 = std::min(b.y + b.height, within.y + within.height);
+        if (x1 > x0 && y1 > y0)
+            XFillRectangle(target_.display, target_.window, gc_, x0, y0, (unsigned)(x1 - x0),
+                           (unsigned)(y1 - y0));
+    }
 }
 
 void XPresenter::ToScreen(int wx, int wy, int* sx, int* sy) const {

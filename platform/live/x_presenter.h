@@ -1,7 +1,10 @@
 // The presenter of the live platform: each presentation of the model's screen is compared with
 // the one before, and what changed (platform/live/updates.h) is fitted into the target X window
 // (platform/live/scaler.h), converted to the window's visual and put with MIT-SHM where the
-// server offers it, XPutImage otherwise; one sync a frame. The whole frame is put after an
+// server offers it, XPutImage otherwise; one sync a frame. Where the frame is enlarged and the
+// server's RENDER scales exactly as the fitting tables do (tried once for each fitting), the
+// server does the enlarging: the changed parts go at the frame's own size into a pixmap, and
+// from there, scaled, into the window. The whole frame is put after an
 // expose, a resize, a new palette or depth, or when most of it changed. At 8 bits the
 // palette's colours are allocated in the window's colormap.
 #pragma once
@@ -14,6 +17,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrender.h>
 
 #include <string>
 #include <vector>
@@ -34,6 +38,8 @@ class XPresenter : public host::Presenter {
     int WindowWidth() const { return windowWidth_; }
     int WindowHeight() const { return windowHeight_; }
     bool UsingSharedMemory() const { return shm_; }
+    // The server enlarges the frame (RENDER) rather than the program.
+    bool ServerFitting() const { return serverFit_; }
 
     void Present(const host::ScreenFrame& frame) override;
     // The window changed size (ConfigureNotify): the next frame is fitted anew.
@@ -48,10 +54,21 @@ class XPresenter : public host::Presenter {
     void ToScreen(int wx, int wy, int* sx, int* sy) const;
 
   private:
-    bool MakeImage();
+    bool MakeImage(int width, int height);
     void FreeImage();
-    void PutAreas(const std::vector<Rect>& areas);
+    void PutAreas(Drawable to, const std::vector<Rect>& areas);
     void Put(GC gc, const Rect& area);
+    void PutImage(GC gc, Drawable to, const Rect& area);
+    // Shows this window area of the last frame again (and the black around the frame).
+    void Show(const Rect& area);
+    // Server fitting: chosen for each new fitting; the frame's pixmap and the pictures.
+    bool ChooseFitting(const host::ScreenFrame& frame);
+    bool ServerScalesExactly(int from, int to, int32_t scale, int32_t offset, bool rows);
+    bool MakeFramePixmap(int width, int height);
+    void FreeFramePixmap();
+    void Composite(const std::vector<Rect>& areas);
+    void Composite(const Rect& area);
+    void FillBars(const Rect& within);
     void EndFrame();
     void ClearImage();
     bool UpdatePalette(const PALETTEENTRY* palette);
@@ -73,8 +90,21 @@ class XPresenter : public host::Presenter {
     XShmSegmentInfo segment_ = {};
     bool shm_ = false;
     bool shmOffered_ = false;
+    int imageWidth_ = 0, imageHeight_ = 0;
     FrameScaler scaler_;
     FrameUpdates updates_;
+    // Server fitting (RENDER 0.6 and a picture format for the visual): the image is of the
+    // frame's size, converted 1:1 by frameScaler_, put into framePixmap_ and composited from
+    // there through the transform into the window.
+    XRenderPictFormat* pictFormat_ = nullptr;
+    bool serverFit_ = false;
+    bool serverFitAnnounced_ = false;
+    FrameScaler frameScaler_;
+    Pixmap framePixmap_ = 0;
+    Picture framePicture_ = 0, windowPicture_ = 0;
+    int pixmapWidth_ = 0, pixmapHeight_ = 0;
+    bool windowClipped_ = false;
+    std::vector<XRectangle> pictureClip_;
     std::vector<XRectangle> clip_;
     bool unsent_ = false; // requests of a frame wait in Xlib's buffer
     // More parts than these are put as the whole frame: clipped to (a request of 8 bytes a

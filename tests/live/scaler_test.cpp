@@ -1,6 +1,6 @@
 // The hack's picture in its window: where the frame lands at the sizes that matter, its pixels
 // converted to each kind of window pixel, and the window area that shows a changed part of the
-// frame, drawn alone.
+// frame, drawn alone; and the transform that lets the X server enlarge it the same way.
 #include "platform/live/changes.h"
 #include "platform/live/scaler.h"
 #include "tools/frame_match.h"
@@ -349,6 +349,43 @@ TEST(FrameScaler, DrawingWhatChangedLeavesTheWindowAsDrawingTheWholeFrame) {
                 }
             }
         }
+}
+
+struct TransformCase {
+    int from, to;
+    bool found;
+};
+
+// The server's enlarging is used only where its fixed-point transform picks the fitting
+// tables' pixel everywhere, with room to spare: the offset moved by half a thousandth of a
+// pixel, or the pixel centre taken exactly (a server computing in floating point), must pick
+// the same pixel.
+TEST(NearestTransform, PicksTheTablesPixelEverywhereWithRoomOrIsNotUsed) {
+    const TransformCase cases[] = {
+        {640, 640, true},   {640, 1280, true},  {480, 960, true},   {640, 1440, true},
+        {480, 1080, true},  {640, 2880, true},  {480, 2160, true},  {640, 1024, true},
+        {480, 768, true},   {640, 3840, true},  {640, 1000, true},  {480, 750, true},
+        {320, 1024, true},  {240, 768, true},   {640, 641, false},  {640, 1366, false},
+        {0, 100, false},    {640, 0, false},
+    };
+    for (const TransformCase& c : cases) {
+        int32_t scale = 0, offset = 0;
+        const bool found = live::NearestTransform(c.from, c.to, &scale, &offset);
+        EXPECT_EQ(found, c.found) << c.from << " to " << c.to;
+        if (!found) continue;
+        int wrong = 0;
+        for (int p = 0; p < c.to; ++p) {
+            const int want = (int)((long long)p * c.from / c.to);
+            for (int k : {-32, 0, 32}) {
+                if (live::TransformedPosition(scale, offset + k, p) != want) ++wrong;
+                // The centre p + 1/2 through the transform, exactly.
+                const long long centre = (long long)scale * (2 * p + 1) + 2LL * (offset + k);
+                if (centre < 0 || centre / (2 * 65536) != want) ++wrong;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << c.from << " to " << c.to << ": scale " << scale << " offset "
+                            << offset;
+    }
 }
 
 } // namespace
