@@ -7,11 +7,37 @@
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace live {
+namespace {
+
+// The areas as an X clip list; returns the rectangle around them.
+Rect ClipList(const std::vector<Rect>& areas, std::vector<XRectangle>* list) {
+    list->clear();
+    int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
+    for (const Rect& r : areas) {
+        list->push_back(
+            XRectangle{(short)r.x, (short)r.y, (unsigned short)r.width, (unsigned short)r.height});
+        x0 = std::min(x0, r.x);
+        y0 = std::min(y0, r.y);
+        x1 = std::max(x1, r.x + r.width);
+        y1 = std::max(y1, r.y + r.height);
+    }
+    return areas.empty() ? Rect{} : Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+Rect Intersect(const Rect& a, const Rect& b) {
+    const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const int x1 = std::min(a.x + a.width, b.x + b.width);
+    const int y1 = std::min(a.y + a.height, b.y + b.height);
+    return x1 > x0 && y1 > y0 ? Rect{x0, y0, x1 - x0, y1 - y0} : Rect{};
+}
+
+} // namespace
 
 bool XPresenter::Open(const XTarget& target, bool showFps, bool verbose, MonotonicClock* clock,
                       std::string* problem) {
@@ -353,19 +379,10 @@ void XPresenter::PutAreas(Drawable to, const std::vector<Rect>& areas) {
             PutImage(gc_, to, r);
         return;
     }
-    clip_.clear();
-    int x0 = windowWidth_, y0 = windowHeight_, x1 = 0, y1 = 0;
-    for (const Rect& r : areas) {
-        clip_.push_back(
-            XRectangle{(short)r.x, (short)r.y, (unsigned short)r.width, (unsigned short)r.height});
-        x0 = std::min(x0, r.x);
-        y0 = std::min(y0, r.y);
-        x1 = std::max(x1, r.x + r.width);
-        y1 = std::max(y1, r.y + r.height);
-    }
+    const Rect around = ClipList(areas, &clip_);
     // The parts come in bands from the top, left to right in each, and stay so in the window.
     XSetClipRectangles(target_.display, clipGc_, 0, 0, clip_.data(), (int)clip_.size(), YXBanded);
-    PutImage(clipGc_, to, Rect{x0, y0, x1 - x0, y1 - y0});
+    PutImage(clipGc_, to, around);
 }
 
 void XPresenter::ClearImage() {
@@ -573,39 +590,31 @@ void XPresenter::FreeFramePixmap() {
 // them, clipped to them.
 void XPresenter::Composite(const std::vector<Rect>& areas) {
     if (areas.empty()) return;
-    pictureClip_.clear();
-    int x0 = windowWidth_, y0 = windowHeight_, x1 = 0, y1 = 0;
-    for (const Rect& r : areas) {
-        pictureClip_.push_back(
-            XRectangle{(short)r.x, (short)r.y, (unsigned short)r.width, (unsigned short)r.height});
-        x0 = std::min(x0, r.x);
-        y0 = std::min(y0, r.y);
-        x1 = std::max(x1, r.x + r.width);
-        y1 = std::max(y1, r.y + r.height);
-    }
-    XRenderSetPictureClipRectangles(target_.display, windowPicture_, 0, 0, pictureClip_.data(),
-                                    (int)pictureClip_.size());
+    const Rect r = Intersect(ClipList(areas, &clip_), scaler_.Where());
+    XRenderSetPictureClipRectangles(target_.display, windowPicture_, 0, 0, clip_.data(),
+                                    (int)clip_.size());
     windowClipped_ = true;
-    const Rect& place = scaler_.Where();
-    XRenderComposite(target_.display, PictOpSrc, framePicture_, None, windowPicture_, x0 - place.x,
-                     y0 - place.y, 0, 0, x0, y0, (unsigned)(x1 - x0), (unsigned)(y1 - y0));
+    CompositeArea(r);
 }
 
 // A window area from the frame's pixmap, enlarged (its part inside the placement).
 void XPresenter::Composite(const Rect& area) {
-    const Rect& place = scaler_.Where();
-    const int x0 = std::max(area.x, place.x), y0 = std::max(area.y, place.y);
-    const int x1 = std::min(area.x + area.width, place.x + place.width);
-    const int y1 = std::min(area.y + area.height, place.y + place.height);
-    if (x1 <= x0 || y1 <= y0) return;
     if (windowClipped_) {
         XRenderPictureAttributes a = {};
         a.clip_mask = None;
         XRenderChangePicture(target_.display, windowPicture_, CPClipMask, &a);
         windowClipped_ = false;
     }
-    XRenderComposite(target_.display, PictOpSrc, framePicture_, None, windowPicture_, x0 - place.x,
-                     y0 - place.y, 0, 0, x0, y0, (unsigned)(x1 - x0), (unsigned)(y1 - y0));
+    CompositeArea(Intersect(area, scaler_.Where()));
+}
+
+// Window pixels of the placement from the frame's pixmap: the transform maps placement
+// positions, so the source's origin is the placement's.
+void XPresenter::CompositeArea(const Rect& r) {
+    if (r.width <= 0 || r.height <= 0) return;
+    const Rect& place = scaler_.Where();
+    XRenderComposite(target_.display, PictOpSrc, framePicture_, None, windowPicture_, r.x - place.x,
+                     r.y - place.y, 0, 0, r.x, r.y, (unsigned)r.width, (unsigned)r.height);
 }
 
 // The black around the placement, inside `within`.
@@ -619,12 +628,10 @@ void XPresenter::FillBars(const Rect& within) {
     };
     XSetForeground(target_.display, gc_, 0); // black in direct colour
     for (const Rect& b : bars) {
-        const int x0 = std::max(b.x, within.x), y0 = std::max(b.y, within.y);
-        const int x1 = std::min(b.x + b.width, within.x + within.width);
-        const int y1 = std::min(b.y + b.height, within.y + within.height);
-        if (x1 > x0 && y1 > y0)
-            XFillRectangle(target_.display, target_.window, gc_, x0, y0, (unsigned)(x1 - x0),
-                           (unsigned)(y1 - y0));
+        const Rect r = Intersect(b, within);
+        if (r.width > 0 && r.height > 0)
+            XFillRectangle(target_.display, target_.window, gc_, r.x, r.y, (unsigned)r.width,
+                           (unsigned)r.height);
     }
 }
 

@@ -68,6 +68,7 @@ class XPresenter : public host::Presenter {
     void FreeFramePixmap();
     void Composite(const std::vector<Rect>& areas);
     void Composite(const Rect& area);
+    void CompositeArea(const Rect& area);
     void FillBars(const Rect& within);
     void EndFrame();
     void ClearImage();
@@ -104,7 +105,6 @@ class XPresenter : public host::Presenter {
     Picture framePicture_ = 0, windowPicture_ = 0;
     int pixmapWidth_ = 0, pixmapHeight_ = 0;
     bool windowClipped_ = false;
-    std::vector<XRectangle> pictureClip_;
     std::vector<XRectangle> clip_;
     bool unsent_ = false; // requests of a frame wait in Xlib's buffer
     // More parts than these are put as the whole frame: clipped to (a request of 8 bytes a

@@ -566,9 +566,11 @@ NATIVE_PARTS = [
     ("  the model: 256 GetAsyncKeyState (AnyKeyReleased)", [r"^AnyKeyReleased"]),
     ("  presenting (the flip and the X presenter)", [r"XPresenter::Present\("]),
     ("    comparing with the frame before (FrameChanges::Compare)", [r"FrameChanges::Compare"]),
-    ("    fitting and converting (FrameScaler::Draw)", [r"FrameScaler::Draw"]),
+    ("    converting, and fitting where the program fits (FrameScaler::Draw)", [r"FrameScaler::Draw"]),
     ("    putting (XShmPutImage, XPutImage)", [r"^XShmPutImage", r"^XPutImage"]),
     ("    the clip list of the parts (XSetClipRectangles)", [r"^XSetClipRectangles"]),
+    ("    the server's fitting: composites and their clip lists (XRender)",
+     [r"^XRenderComposite", r"^XRenderSetPictureClipRectangles"]),
     ("    the sync a frame (XSync)", [r"^XSync"]),
     ("  X events (XEventSource::Poll)", [r"XEventSource::Poll"]),
 ]
@@ -586,6 +588,16 @@ def native_part_cost(inc, patterns):
     return total if found else float("nan")
 
 
+def fitted_by(run_dir):
+    """Who enlarged the frame, as the hack's -verbose said: the X server or the program."""
+    try:
+        text = open(os.path.join(run_dir, "err.log"), errors="replace").read()
+    except OSError:
+        return None
+    found = re.findall(r"fitted to \d+x\d+ by (the X server|the program)", text)
+    return found[-1] if found else None
+
+
 def presented_counts(run_dir):
     """The hack's -verbose count at exit: frames presented, whole, in parts, areas put."""
     try:
@@ -601,7 +613,8 @@ def native_scale_section(rows, out):
     if not runs:
         return
     print("The native program on the root window of a 1920×1080 and a 3840×2160 screen (the picture "
-          "scaled to 1440×1080 and 2880×2160) beside a 640×480 window, the sizes alternated:\n")
+          "scaled to 1440×1080 and 2880×2160, by the X server where it can) beside a 640×480 window, "
+          "the sizes alternated:\n")
     print("| size | program % | X server % | total % | × the 640×480 window (median) | spread | rounds | target |")
     print("|---|---|---|---|---|---|---|---|")
 
@@ -654,6 +667,8 @@ def native_scale_section(rows, out):
           " | ".join(f"{c[1]} / {c[2]}" if c else "n/a" for _, _, c in costs) + " |")
     print("| window areas a frame put in parts | " +
           " | ".join(fmt(c[3] / c[2], 0) if c and c[2] else "n/a" for _, _, c in costs) + " |")
+    print("| the frame enlarged by | " +
+          " | ".join(fitted_by(r["dir"]) or "(not enlarged)" for r in cg) + " |")
     print()
 
 
