@@ -588,21 +588,24 @@ def native_part_cost(inc, patterns):
     return total if found else float("nan")
 
 
-def fitted_by(run_dir):
-    """Who enlarged the frame, as the hack's -verbose said: the X server or the program."""
+def hack_stderr(run_dir):
+    """What the hack wrote to stderr in that run (with -verbose), or None."""
     try:
-        text = open(os.path.join(run_dir, "err.log"), errors="replace").read()
+        return open(os.path.join(run_dir, "err.log"), errors="replace").read()
     except OSError:
         return None
-    found = re.findall(r"fitted to \d+x\d+ by (the X server|the program)", text)
+
+
+def fitted_by(run_dir):
+    """Who enlarged the frame, as the hack's -verbose said: the X server or the program."""
+    found = re.findall(r"fitted to \d+x\d+ by (the X server|the program)", hack_stderr(run_dir) or "")
     return found[-1] if found else None
 
 
 def presented_counts(run_dir):
     """The hack's -verbose count at exit: frames presented, whole, in parts, areas put."""
-    try:
-        text = open(os.path.join(run_dir, "err.log"), errors="replace").read()
-    except OSError:
+    text = hack_stderr(run_dir)
+    if text is None:
         return None
     m = re.search(r"(\d+) frames presented: (\d+) whole, (\d+) in parts \((\d+) areas\)", text)
     return tuple(int(g) for g in m.groups()) if m else None
