@@ -86,10 +86,8 @@ inline void Row(const uint8_t* src, uint8_t* dst, const int* columns, const int*
             Put<DstBytes>(dst, v);
     }
 }
-} // namespace
 
-namespace {
-constexpr long long kOne = 65536;
+constexpr long long kOne = 65536; // 1.0 in 16.16 fixed point
 long long Half(int32_t scale) {
     return ((long long)scale * (kOne / 2) + kOne / 2) >> 16;
 }

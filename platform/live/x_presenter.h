@@ -38,8 +38,6 @@ class XPresenter : public host::Presenter {
     int WindowWidth() const { return windowWidth_; }
     int WindowHeight() const { return windowHeight_; }
     bool UsingSharedMemory() const { return shm_; }
-    // The server enlarges the frame (RENDER) rather than the program.
-    bool ServerFitting() const { return serverFit_; }
 
     void Present(const host::ScreenFrame& frame) override;
     // The window changed size (ConfigureNotify): the next frame is fitted anew.
@@ -99,7 +97,6 @@ class XPresenter : public host::Presenter {
     // there through the transform into the window.
     XRenderPictFormat* pictFormat_ = nullptr;
     bool serverFit_ = false;
-    bool serverFitAnnounced_ = false;
     FrameScaler frameScaler_;
     Pixmap framePixmap_ = 0;
     Picture framePicture_ = 0, windowPicture_ = 0;
