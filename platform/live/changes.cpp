@@ -16,26 +16,26 @@ constexpr size_t kBlock = 64; // bytes compared into one word of the mask
 
 // The mask word of a block: a bit for each of its `count` bytes that differs, in pixels of
 // Bytes bytes (all of a pixel's bits set when any of its bytes differs; 3-byte pixels byte by
-// byte). `kept` is 16-byte aligned.
+// byte).
 template <int Bytes> inline uint64_t Unequal(const uint8_t* a, const uint8_t* kept, size_t count) {
 #if defined(__SSE2__)
     if (count == kBlock) {
-        __m128i same[4];
-        for (int i = 0; i < 4; ++i) {
+        auto same = [&](int i) {
             __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16 * i));
-            __m128i y = _mm_load_si128(reinterpret_cast<const __m128i*>(kept + 16 * i));
-            same[i] = Bytes == 4   ? _mm_cmpeq_epi32(x, y)
-                      : Bytes == 2 ? _mm_cmpeq_epi16(x, y)
-                                   : _mm_cmpeq_epi8(x, y);
-        }
+            __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept + 16 * i));
+            return Bytes == 4   ? _mm_cmpeq_epi32(x, y)
+                   : Bytes == 2 ? _mm_cmpeq_epi16(x, y)
+                                : _mm_cmpeq_epi8(x, y);
+        };
+        const __m128i s0 = same(0), s1 = same(1), s2 = same(2), s3 = same(3);
         // Most blocks are as they were: one test for all 64 bytes.
-        __m128i all =
-            _mm_and_si128(_mm_and_si128(same[0], same[1]), _mm_and_si128(same[2], same[3]));
-        if (_mm_movemask_epi8(all) == 0xFFFF) return 0;
-        uint64_t m = 0;
-        for (int i = 0; i < 4; ++i)
-            m |= (uint64_t)(uint32_t)_mm_movemask_epi8(same[i]) << (16 * i);
-        return ~m;
+        if (_mm_movemask_epi8(_mm_and_si128(_mm_and_si128(s0, s1), _mm_and_si128(s2, s3))) ==
+            0xFFFF)
+            return 0;
+        return ~((uint64_t)(uint32_t)_mm_movemask_epi8(s0) |
+                 (uint64_t)(uint32_t)_mm_movemask_epi8(s1) << 16 |
+                 (uint64_t)(uint32_t)_mm_movemask_epi8(s2) << 32 |
+                 (uint64_t)(uint32_t)_mm_movemask_epi8(s3) << 48);
     }
 #endif
     uint64_t m = 0;
@@ -91,6 +91,14 @@ void FrameChanges::Forget() {
     last_.clear();
     kept_ = nullptr;
     drawnKnown_ = false;
+}
+
+void FrameChanges::KeepIn(uint8_t* at, size_t pitch) {
+    if (at == keepAt_ && (!at || pitch == keepPitch_)) return;
+    keepAt_ = at;
+    keepPitch_ = pitch;
+    Forget();
+    last_.shrink_to_fit();
 }
 
 // Keeps what was drawn on the frame, in its own coordinates, for the next comparison.
@@ -151,12 +159,18 @@ bool FrameChanges::Compare(const host::ScreenFrame& f, std::vector<Rect>* change
         width_ = f.width;
         height_ = f.height;
         bpp_ = f.bpp;
-        stride_ = (rowBytes + kBlock - 1) / kBlock * kBlock;
-        last_.assign(stride_ * (size_t)f.height + kBlock, 0);
-        kept_ = last_.data() + (kBlock - (uintptr_t)last_.data() % kBlock) % kBlock;
+        if (keepAt_) {
+            stride_ = keepPitch_;
+            kept_ = keepAt_;
+        } else {
+            // Rows of whole blocks, the first aligned to one: the loads stay within a line.
+            stride_ = (rowBytes + kBlock - 1) / kBlock * kBlock;
+            last_.assign(stride_ * (size_t)f.height + kBlock, 0);
+            kept_ = last_.data() + (kBlock - (uintptr_t)last_.data() % kBlock) % kBlock;
+        }
         for (int y = 0; y < f.height; ++y)
             memcpy(kept_ + (size_t)y * stride_, f.bits + (size_t)y * (size_t)f.pitch, rowBytes);
-        mask_.assign(stride_ / kBlock, 0);
+        mask_.assign((rowBytes + kBlock - 1) / kBlock, 0);
         changed->push_back(Rect{0, 0, f.width, f.height});
         KeepDrawn(f);
         return false;

@@ -1,6 +1,7 @@
 // What changed from one presented frame to the next, at the frame's own resolution: the frame
 // is compared pixel for pixel with a copy of the one before it, in bands of rows, and each band's
-// changed columns come back as rectangles. Knows no X.
+// changed columns come back as rectangles. The copy is a buffer of its own, or pixels the caller
+// keeps the frame in anyway (a window's image that shows it byte for byte). Knows no X.
 #pragma once
 
 #include "platform/host/presenter.h"
@@ -29,6 +30,10 @@ class FrameChanges {
     bool Compare(const host::ScreenFrame& frame, std::vector<Rect>* changed);
     // The next frame compares as all new.
     void Forget();
+    // Where the copy is kept: a buffer of its own (null), or `pitch`-byte rows from `at`, which
+    // then hold every frame compared as its bytes are (until the next call; nothing else may
+    // write there). A new place forgets the frame before.
+    void KeepIn(uint8_t* at, size_t pitch);
 
   private:
     using Blocks = std::pair<size_t, size_t>; // [first, end) blocks of a row
@@ -39,9 +44,11 @@ class FrameChanges {
 
     int bandRows_ = 2, joinGap_ = 8;
     int width_ = 0, height_ = 0, bpp_ = 0;
-    size_t stride_ = 0;          // bytes from one kept row to the next: whole 64-byte blocks
-    std::vector<uint8_t> last_;  // the frame compared last, from kept_
-    uint8_t* kept_ = nullptr;    // its first row, aligned to a block
+    size_t stride_ = 0;          // bytes from one kept row to the next
+    std::vector<uint8_t> last_;  // the frame compared last, from kept_, unless kept elsewhere
+    uint8_t* kept_ = nullptr;    // its first row
+    uint8_t* keepAt_ = nullptr;  // the caller's pixels that keep it, if any
+    size_t keepPitch_ = 0;
     std::vector<uint64_t> mask_; // a band's changed bytes: a bit each, a word for 64
     // What was drawn on the frame compared last (in its coordinates) and on this one, when
     // known, and their background.

@@ -65,6 +65,11 @@ class FrameScaler {
     // frame pixel lies in it (none where the frame is shrunk past it).
     Rect ToWindow(const Rect& part) const;
     const Rect& Where() const { return place_; }
+    // The placement holds the frame's bytes as they are: the frame is neither scaled nor
+    // converted.
+    bool CopiesAsIs() const {
+        return identity_ && place_.width == frameWidth_ && place_.height == frameHeight_;
+    }
     // A window position in frame coordinates, held inside the frame.
     void ToFrame(int wx, int wy, int* fx, int* fy) const;
     int FrameWidth() const { return frameWidth_; }

@@ -10,6 +10,7 @@ void FrameUpdates::SetGrid(int bandRows, int joinGap, size_t mostParts) {
 
 void FrameUpdates::NewImage() {
     hasFrame_ = false;
+    changes_.Forget(); // the copy may have been kept in that image
 }
 
 FramePut FrameUpdates::Next(const host::ScreenFrame& f, const FrameScaler& scaler, bool refitted,

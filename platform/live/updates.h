@@ -8,6 +8,7 @@
 #include "platform/live/scaler.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace live {
@@ -19,8 +20,11 @@ class FrameUpdates {
     // The comparison's bands and gap (FrameChanges::SetGrid); more changed parts than
     // `mostParts` are put as the whole frame.
     void SetGrid(int bandRows, int joinGap, size_t mostParts);
-    // The window's image was made anew (at first, after a resize): it holds no frame yet.
+    // The window's image was made anew (at first, after a resize) or cleared: it holds no
+    // frame yet.
     void NewImage();
+    // Where the comparison keeps the frame before (FrameChanges::KeepIn).
+    void KeepIn(uint8_t* at, size_t pitch) { changes_.KeepIn(at, pitch); }
     // What to put of this frame, fitted by `scaler`, already prepared for it (`refitted`: its
     // Prepare changed the tables, and the image was cleared); `newPalette`: the frame's colours
     // are not those of the frame before. The whole window when the image holds no frame or was

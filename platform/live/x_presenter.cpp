@@ -308,6 +308,7 @@ void XPresenter::Present(const host::ScreenFrame& f) {
     if (refitted) {
         if (!ChooseFitting(f) || !image_) return;
         ClearImage();                         // the black around the frame
+        updates_.NewImage();
         scaler_.SetIndexPixels(indexPixels_); // the new tables want the pixels already chosen
         frameScaler_.SetIndexPixels(indexPixels_);
     }
@@ -315,13 +316,21 @@ void XPresenter::Present(const host::ScreenFrame& f) {
     areaLeft_ = f.left;
     areaTop_ = f.top;
     uint8_t* pixels = (uint8_t*)image_->data;
+    const int pitch = image_->bytes_per_line;
+    // Where the image shows the frame's own bytes, the comparison keeps the frame there: what
+    // it copies of each frame is the drawing, with no copy of its own to keep as well.
+    const FrameScaler& drawing = serverFit_ ? frameScaler_ : scaler_;
+    const bool asIs = drawing.CopiesAsIs();
+    const Rect& at = drawing.Where();
+    updates_.KeepIn(asIs ? pixels + (size_t)at.y * pitch + (size_t)at.x * 4 : nullptr,
+                    (size_t)pitch);
     const FramePut put = updates_.Next(f, scaler_, refitted, newPalette);
     if (serverFit_) {
         const Rect whole{0, 0, f.width, f.height};
         switch (put) {
         case FramePut::kWindow:
         case FramePut::kFrame:
-            frameScaler_.Draw(f, pixels, image_->bytes_per_line);
+            if (!asIs) frameScaler_.Draw(f, pixels, pitch);
             PutImage(gc_, framePixmap_, whole);
             if (put == FramePut::kWindow) FillBars(Rect{0, 0, windowWidth_, windowHeight_});
             Composite(scaler_.Where());
@@ -329,7 +338,7 @@ void XPresenter::Present(const host::ScreenFrame& f) {
             break;
         case FramePut::kAreas: {
             const std::vector<Rect>& parts = updates_.Parts();
-            frameScaler_.Draw(f, pixels, image_->bytes_per_line, parts.data(), parts.size());
+            if (!asIs) frameScaler_.Draw(f, pixels, pitch, parts.data(), parts.size());
             PutAreas(framePixmap_, parts);
             Composite(updates_.Areas());
             ++framesInParts_;
@@ -345,18 +354,18 @@ void XPresenter::Present(const host::ScreenFrame& f) {
     }
     switch (put) {
     case FramePut::kWindow:
-        scaler_.Draw(f, pixels, image_->bytes_per_line);
+        if (!asIs) scaler_.Draw(f, pixels, pitch);
         Put(gc_, Rect{0, 0, windowWidth_, windowHeight_});
         ++framesWhole_;
         break;
     case FramePut::kFrame:
-        scaler_.Draw(f, pixels, image_->bytes_per_line);
+        if (!asIs) scaler_.Draw(f, pixels, pitch);
         Put(gc_, scaler_.Where());
         ++framesWhole_;
         break;
     case FramePut::kAreas: {
         const std::vector<Rect>& areas = updates_.Areas();
-        scaler_.Draw(f, pixels, image_->bytes_per_line, areas.data(), areas.size());
+        if (!asIs) scaler_.Draw(f, pixels, pitch, areas.data(), areas.size());
         PutAreas(target_.window, areas);
         ++framesInParts_;
         areasPut_ += (long)areas.size();

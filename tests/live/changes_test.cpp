@@ -63,6 +63,19 @@ TEST(FrameChanges, AFirstFrameOrANewSizeOrDepthIsAllNew) {
     changes.Forget();
     Frame f(37, 5, 32);
     EXPECT_FALSE(changes.Compare(f.View(), &changed)) << "after Forget";
+    // Kept somewhere else from now on: all new once more, and the frame is there.
+    f.At(3, 4)[1] = 0x44;
+    std::vector<uint8_t> elsewhere(200 * 5, 0xEE);
+    changes.KeepIn(elsewhere.data(), 200);
+    EXPECT_FALSE(changes.Compare(f.View(), &changed)) << "kept in a new place";
+    ASSERT_EQ(changed.size(), 1u);
+    for (int y = 0; y < 5; ++y)
+        EXPECT_EQ(memcmp(&elsewhere[(size_t)y * 200], f.At(0, y), 37 * 4), 0) << "row " << y;
+    EXPECT_EQ(elsewhere[37 * 4], 0xEE) << "past the row";
+    EXPECT_TRUE(changes.Compare(f.View(), &changed));
+    EXPECT_TRUE(changed.empty()) << Show(changed);
+    changes.KeepIn(nullptr, 0);
+    EXPECT_FALSE(changes.Compare(f.View(), &changed)) << "back in its own copy";
     host::ScreenFrame none;
     EXPECT_FALSE(changes.Compare(none, &changed)) << "no pixels";
     EXPECT_TRUE(changed.empty());
@@ -160,16 +173,23 @@ TEST(FrameChanges, ChangesCloserThanTheGapAreJoined) {
 TEST(FrameChanges, MovingSpritesAreCoveredTightlyInBands) {
     for (int bpp : {8, 16, 24, 32}) {
         const int band = 2, gap = 8;
-        FrameChanges changes, told;
+        // `kept` keeps the frame before in pixels of the caller's, as a window's image shows
+        // it: rows longer than the frame's, the first at an odd place.
+        FrameChanges changes, told, kept;
         changes.SetGrid(band, gap);
         told.SetGrid(band, gap);
+        kept.SetGrid(band, gap);
         Frame before(200, 150, bpp), now(200, 150, bpp);
-        std::vector<Rect> changed, toldChanged;
+        const size_t keptPitch = (size_t)now.width * (bpp / 8) + 36;
+        std::vector<uint8_t> image(keptPitch * now.height + 8, 0x5A);
+        kept.KeepIn(image.data() + 4, keptPitch);
+        std::vector<Rect> changed, toldChanged, keptChanged;
         std::vector<RECT> drawn;
         changes.Compare(now.View(), &changed);
         host::ScreenFrame view = now.View();
         view.drawnKnown = true;
         told.Compare(view, &toldChanged);
+        kept.Compare(view, &keptChanged);
         uint32_t seed = 12345;
         auto next = [&seed](int n) {
             seed = seed * 1103515245u + 12345u;
@@ -202,6 +222,13 @@ TEST(FrameChanges, MovingSpritesAreCoveredTightlyInBands) {
             view.drawnCount = drawn.size();
             ASSERT_TRUE(told.Compare(view, &toldChanged));
             EXPECT_EQ(Show(toldChanged), Show(changed)) << what << ", told what was drawn";
+            ASSERT_TRUE(kept.Compare(view, &keptChanged));
+            EXPECT_EQ(Show(keptChanged), Show(changed)) << what << ", kept in the caller's pixels";
+            for (int y = 0; y < now.height; ++y)
+                ASSERT_EQ(memcmp(&image[4 + (size_t)y * keptPitch], now.At(0, y),
+                                 (size_t)now.width * (bpp / 8)),
+                          0)
+                    << what << ": the caller's row " << y << " is not the frame's";
             auto differs = [&](int x, int y) {
                 return memcmp(before.At(x, y), now.At(x, y), (size_t)bpp / 8) != 0;
             };

@@ -36,11 +36,15 @@ const char* Name(FramePut p) {
     return "?";
 }
 
-// The model's screen: pixels with some padding after each row, and a palette.
+// The model's screen: pixels with some padding after each row, and a palette. Like the
+// stand-in's, it says what was drawn when it knows: sprites over a fill of the background.
 struct Model {
     int width = 0, height = 0, bpp = 0, pitch = 0;
     std::vector<uint8_t> bytes;
     PALETTEENTRY palette[256] = {};
+    static constexpr uint8_t kBackground = 0x10; // each byte of the fill; not the black of bars
+    bool known = false;
+    std::vector<RECT> drawn;
 
     void Reset(int w, int h, int b) {
         width = w;
@@ -48,9 +52,13 @@ struct Model {
         bpp = b;
         pitch = w * (b / 8) + 8;
         bytes.assign((size_t)pitch * h, 0);
+        known = false;
     }
     uint8_t* At(int x, int y) { return &bytes[(size_t)y * pitch + (size_t)x * (bpp / 8)]; }
-    void Set(int x, int y, uint8_t v) { memset(At(x, y), v, (size_t)bpp / 8); }
+    void Set(int x, int y, uint8_t v) {
+        memset(At(x, y), v, (size_t)bpp / 8);
+        known = false;
+    }
     host::ScreenFrame View() const {
         host::ScreenFrame f;
         f.width = width;
@@ -59,6 +67,12 @@ struct Model {
         f.pitch = pitch;
         f.bits = bytes.data();
         f.palette = palette;
+        if (known) {
+            f.drawnKnown = true;
+            f.background = bpp == 32 ? 0x10101010u : bpp == 16 ? 0x1010u : kBackground;
+            f.drawn = drawn.data();
+            f.drawnCount = drawn.size();
+        }
         return f;
     }
 };
@@ -104,21 +118,31 @@ struct Presenter {
     FramePut Present(const Model& m, bool newPalette) {
         const host::ScreenFrame f = m.View();
         const bool refitted = scaler.Prepare(f.width, f.height, f.bpp, width, height, format);
-        if (refitted) std::fill(image.begin(), image.end(), 0);
+        if (refitted) {
+            std::fill(image.begin(), image.end(), 0);
+            updates.NewImage();
+        }
         if (newPalette) IndexPixels(format, m.palette, index);
         if (refitted || newPalette) scaler.SetIndexPixels(index);
+        // Where the image shows the frame's bytes as they are, the comparison keeps them there
+        // and nothing else draws.
+        const bool asIs = scaler.CopiesAsIs();
+        const Rect& at = scaler.Where();
+        updates.KeepIn(asIs ? &image[(size_t)at.y * pitch + (size_t)at.x * format.bytes] : nullptr,
+                       (size_t)pitch);
         const FramePut put = updates.Next(f, scaler, refitted, newPalette);
         switch (put) {
         case FramePut::kWindow:
-            scaler.Draw(f, image.data(), pitch);
+            if (!asIs) scaler.Draw(f, image.data(), pitch);
             Put(Rect{0, 0, width, height});
             break;
         case FramePut::kFrame:
-            scaler.Draw(f, image.data(), pitch);
+            if (!asIs) scaler.Draw(f, image.data(), pitch);
             Put(scaler.Where());
             break;
         case FramePut::kAreas:
-            scaler.Draw(f, image.data(), pitch, updates.Areas().data(), updates.Areas().size());
+            if (!asIs)
+                scaler.Draw(f, image.data(), pitch, updates.Areas().data(), updates.Areas().size());
             for (const Rect& r : updates.Areas())
                 Put(r);
             break;
@@ -161,15 +185,18 @@ void DrawSprites(Model* m, std::vector<Sprite>* sprites, uint32_t* seed) {
     if (sprites->empty())
         for (int i = 0; i < 8; ++i)
             sprites->push_back({next(m->width - 24), next(m->height - 24)});
-    memset(m->bytes.data(), 0, m->bytes.size());
+    memset(m->bytes.data(), Model::kBackground, m->bytes.size());
+    m->drawn.clear();
     for (Sprite& s : *sprites) {
         s.x = std::max(0, std::min(m->width - 24, s.x + next(9) - 4));
         s.y = std::max(0, std::min(m->height - 24, s.y + next(9) - 4));
+        m->drawn.push_back(RECT{s.x, s.y, s.x + 24, s.y + 24});
         for (int y = 0; y < 24; ++y)
             for (int x = 0; x < 24; ++x)
                 if ((x - 12) * (x - 12) + (y - 12) * (y - 12) < 130 && (x * 3 + y) % 7)
                     m->Set(s.x + x, s.y + y, (uint8_t)(0x21 + x * 5 + y));
     }
+    m->known = true;
 }
 
 void Palette(Model* m, int shift) {
@@ -193,8 +220,9 @@ TEST(FrameUpdates, TheWindowAlwaysShowsTheWholeFrameAndWholePutsComeWhenTheyMust
     struct Size {
         int width, height;
     };
-    // The frame's own size, scaled by odd factors with bars, shrunk into a preview.
-    const Size sizes[] = {{640, 480}, {1000, 700}, {641, 483}, {300, 225}};
+    // The frame's own size (alone, and with bars below and above), scaled by odd factors
+    // with bars, shrunk into a preview.
+    const Size sizes[] = {{640, 480}, {640, 600}, {1000, 700}, {641, 483}, {300, 225}};
     for (const WindowCase& wc : formats)
         for (const Size& size : sizes) {
             Presenter p;
@@ -226,6 +254,8 @@ TEST(FrameUpdates, TheWindowAlwaysShowsTheWholeFrameAndWholePutsComeWhenTheyMust
             DrawSprites(&m, &sprites, &seed);
             step("the first frame", FramePut::kWindow);
             moveSprites("sprites moved");
+            p.NewImage(p.width, p.height); // the same memory, cleared
+            step("a new image at first", FramePut::kWindow);
             if (wc.frameBpp == 8) {
                 Palette(&m, 40);
                 newPalette = true;
@@ -234,6 +264,7 @@ TEST(FrameUpdates, TheWindowAlwaysShowsTheWholeFrameAndWholePutsComeWhenTheyMust
             }
             // Half of the frame's area is most of it; a band less is not.
             auto changeRows = [&](int rows) {
+                m.known = false;
                 for (int y = 0; y < rows; ++y)
                     for (int x = 0; x < m.width; ++x)
                         m.At(x, y)[0] ^= 0x5A;
@@ -244,6 +275,7 @@ TEST(FrameUpdates, TheWindowAlwaysShowsTheWholeFrameAndWholePutsComeWhenTheyMust
             step("a band less than half changed", FramePut::kAreas);
             // One pixel in each of so many bands: a part each.
             auto changeBands = [&](size_t count) {
+                m.known = false;
                 for (size_t i = 0; i < count; ++i)
                     m.At((int)(i * 9 % 600), (int)i * kBand)[0] ^= 0x33;
             };
@@ -270,6 +302,13 @@ TEST(FrameUpdates, TheWindowAlwaysShowsTheWholeFrameAndWholePutsComeWhenTheyMust
                 step("a new depth", FramePut::kWindow);
                 moveSprites("sprites moved in the new depth");
             }
+            // Back to the window's first size and the frame's.
+            p.NewImage(size.width, size.height);
+            m.Reset(640, 480, wc.frameBpp);
+            sprites.clear();
+            DrawSprites(&m, &sprites, &seed);
+            step("the first sizes again", FramePut::kWindow);
+            moveSprites("sprites moved in the first sizes again");
         }
 }
 
