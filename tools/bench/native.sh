@@ -132,10 +132,16 @@ native_cpu_wine() {
   for p in $(cut -d' ' -f1 "$after"); do total=$((total + $(peak_rss_kb "$p" || echo 0))); done
   cp "$after" "$RUN_DIR/prefix-ticks.txt"
   for p in $(cut -d' ' -f1 "$after"); do echo "$p $(tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null | cut -c1-80)"; done >"$RUN_DIR/prefix-processes.txt"
+  # A saver that crashed or ended during the run measured nothing: kept out of the ratio.
+  local how=0
+  if ! kill -0 "$BENCH_PID" 2>/dev/null || grep -q "Unhandled\|page fault" "$RUN_DIR/err.log"; then
+    how=failed
+    echo "bench: saver.scr failed during CPU round $1 (see $RUN_DIR/err.log)" >&2
+  fi
   finish saver
   record "native_cpu program=wine round=$1 prog=$((s1 - s0)) xserver=$((x1 - x0)) wineserver=$((w1 - w0))" \
     "others=$((all - (s1 - s0) - (w1 - w0))) seconds=$(((ns1 - ns0) / 1000000))e-3 hz=$(getconf CLK_TCK)" \
-    "rss_kb=$rss total_rss_kb=$total exit=0"
+    "rss_kb=$rss total_rss_kb=$total exit=$how"
 }
 
 # native_at SIZE SECONDS: an Xvfb for SIZE and the hack's arguments there (NATIVE_ARGS): at
@@ -252,7 +258,15 @@ native_bench() {
   BENCH_XPID=${SESSION_XPIDS[24]}
   session_reg_add 'HKCU\Software\Wine\Explorer\Desktops' Default 640x480 || return 1
   session_restart_wineserver
-  local r
+  local r keeper
+  # The virtual desktop stays up between the saver's runs, as a user's desktop is there before
+  # the saver starts. A saver started with the desktop's own start-up sometimes crashed in
+  # Wine 8's GDI (reading the screen for GetDC on the primary) when both were 640x480.
+  mkdir -p "$out/runs/native-desktop"
+  bench_start "$out/runs/native-desktop" "$PARENT" "$(winpath "$out/runs/native-desktop/hwnd.txt")" 1 1 3600 \
+    "$(winpath "$out/runs/native-desktop/stop")"
+  keeper=$BENCH_PID
+  sleep 3
   say "native: CPU with the X server, the hack and saver.scr alternated, $ROUNDS rounds of $CPU_SECONDS s"
   for r in $(seq "$ROUNDS"); do
     if [ $((r % 2)) -eq 1 ]; then
@@ -263,6 +277,8 @@ native_bench() {
       native_cpu_hack "$r" "$CPU_SECONDS"
     fi
   done
+  : >"$out/runs/native-desktop/stop"
+  session_wait_pid "$keeper" 10 || kill -KILL "$keeper" 2>/dev/null
   local size
   for size in "${NATIVE_SIZES[@]}"; do
     say "native: the hack's pacing over $PACING_FRAMES frames at $size"

@@ -476,9 +476,14 @@ def native_cpu_section(rows):
     def total(r):
         return sum(pct(r, k) for k in ("prog", "xserver", "wineserver", "others"))
 
+    failed = [r for r in cpu if r.get("exit", "0") != "0"]
+    if failed:
+        print("Rounds left out (the program failed during the run): "
+              + ", ".join(f"{r['program']} round {r['round']}" for r in failed) + ".\n")
     by = {}
     for r in cpu:
-        by.setdefault(r["program"], {})[r["round"]] = r
+        if r.get("exit", "0") == "0":
+            by.setdefault(r["program"], {})[r["round"]] = r
     hack, wine = by.get("hack", {}), by.get("wine", {})
     print("CPU as a share of one core over a steady run, each program with its X server (and, for "
           "Wine, the wineserver and every other process of the prefix):\n")
