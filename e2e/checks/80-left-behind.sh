@@ -48,8 +48,11 @@ check_left_behind() {
   screenshot behind
 
   # A preview start leaves it where it is.
+  started=$SECONDS
   start_saver preview 20 /p 12345
   wait_exit preview || return
+  # A start that ends at once, in this session as it is: the yardstick for the next one.
+  local preview_took=$((SECONDS - started))
   expect_eq "preview start exit code" 0 "$RUN_EXIT"
   sleep 0.5
   expect_bits "the saver's window style after a preview start" "$(field "$(first_record)" style)" \
@@ -63,10 +66,13 @@ check_left_behind() {
   elapsed=$((SECONDS - started))
   expect_eq "second exit code" 0 "$RUN_EXIT"
   expect_no_window second
-  if [ "$elapsed" -le 5 ]; then
-    check_note "the second start ended after ${elapsed} s"
+  # At once: as long as the preview start, which also ends at once, give or take a busy machine.
+  local limit=$((preview_took + 3))
+  [ "$limit" -ge 5 ] || limit=5
+  if [ "$elapsed" -le "$limit" ]; then
+    check_note "the second start ended after ${elapsed} s (the preview start after ${preview_took} s)"
   else
-    check_fail "the second start took ${elapsed} s"
+    check_fail "the second start took ${elapsed} s (the preview start ${preview_took} s)"
   fi
 
   # The first one is back: restored, in front, its screen exactly the 640x480 mode.
