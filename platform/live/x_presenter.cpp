@@ -118,8 +118,12 @@ void XPresenter::Close() {
                 areasPut_, framesUnchanged_);
     if (!ConnectionLost()) {
         FreeFramePixmap();
-        // A window's pictures go with the window.
-        if (windowPicture_ && !TargetGone()) XRenderFreePicture(target_.display, windowPicture_);
+        // A window's pictures go with the window, which its owner may destroy at any moment
+        // (the daemon does as it ends the hack): a picture gone with it is no error of ours.
+        if (windowPicture_ && !TargetGone()) {
+            ErrorTrap trap(target_.display);
+            XRenderFreePicture(target_.display, windowPicture_);
+        }
         FreeImage();
         FreeColors();
         if (font_) XFreeFont(target_.display, font_);
