@@ -231,12 +231,8 @@ preview_run() {
 # another program keeps the virtual desktop alive between the runs: without it the desktop
 # sometimes closes with the last program and the next start pays for a new one.
 startup_rounds() {
-  local r name order keeper
-  mkdir -p "$out/runs/keeper"
-  bench_start "$out/runs/keeper" "$PARENT" "$(winpath "$out/runs/keeper/hwnd.txt")" 1 1 600 \
-    "$(winpath "$out/runs/keeper/stop")"
-  keeper=$BENCH_PID
-  sleep 3
+  local r name order
+  bench_keep_desktop "$out/runs/keeper" 600
   for r in $(seq "$STARTS"); do
     order="traced reference"
     [ $((r % 2)) -eq 0 ] && order="reference traced"
@@ -247,8 +243,7 @@ startup_rounds() {
       record "startup program=$name round=$r dir=$RUN_DIR"
     done
   done
-  : >"$out/runs/keeper/stop"
-  session_wait_pid "$keeper" 10 || kill -KILL "$keeper" 2>/dev/null
+  bench_release_desktop "$out/runs/keeper"
 }
 
 # pacing_run: the traced build over PACING_FRAMES frames, then stopped for 120 ms and 400 ms.

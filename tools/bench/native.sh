@@ -134,7 +134,7 @@ native_cpu_wine() {
   for p in $(cut -d' ' -f1 "$after"); do echo "$p $(tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null | cut -c1-80)"; done >"$RUN_DIR/prefix-processes.txt"
   # A saver that crashed or ended during the run measured nothing: kept out of the ratio.
   local how=0
-  if ! kill -0 "$BENCH_PID" 2>/dev/null || grep -q "Unhandled\|page fault" "$RUN_DIR/err.log"; then
+  if ! kill -0 "$BENCH_PID" 2>/dev/null || grep -q "^wine: Unhandled" "$RUN_DIR/err.log"; then
     how=failed
     echo "bench: saver.scr failed during CPU round $1 (see $RUN_DIR/err.log)" >&2
   fi
@@ -179,14 +179,9 @@ native_pacing() {
 # native_startup_rounds N: the traced hack and the traced saver, alternated; each from its
 # process start to its first frame.
 native_startup_rounds() {
-  local r name keeper
-  # As in the Wine start-up rounds: a 1x1 window of another program keeps the virtual desktop
-  # up between the saver's runs.
-  mkdir -p "$out/runs/native-keeper"
-  bench_start "$out/runs/native-keeper" "$PARENT" "$(winpath "$out/runs/native-keeper/hwnd.txt")" 1 1 600 \
-    "$(winpath "$out/runs/native-keeper/stop")"
-  keeper=$BENCH_PID
-  sleep 3
+  local r name
+  # As in the Wine start-up rounds, the virtual desktop stays up between the saver's runs.
+  bench_keep_desktop "$out/runs/native-keeper" 600
   for r in $(seq "$1"); do
     for name in hack traced; do
       if [ "$name" = hack ]; then
@@ -206,8 +201,7 @@ native_startup_rounds() {
       fi
     done
   done
-  : >"$out/runs/native-keeper/stop"
-  session_wait_pid "$keeper" 10 || kill -KILL "$keeper" 2>/dev/null
+  bench_release_desktop "$out/runs/native-keeper"
 }
 
 # native_scale ROUND SECONDS: the hack's CPU with its X server at each size, the sizes in a
@@ -258,15 +252,11 @@ native_bench() {
   BENCH_XPID=${SESSION_XPIDS[24]}
   session_reg_add 'HKCU\Software\Wine\Explorer\Desktops' Default 640x480 || return 1
   session_restart_wineserver
-  local r keeper
+  local r
   # The virtual desktop stays up between the saver's runs, as a user's desktop is there before
   # the saver starts. A saver started with the desktop's own start-up sometimes crashed in
   # Wine 8's GDI (reading the screen for GetDC on the primary) when both were 640x480.
-  mkdir -p "$out/runs/native-desktop"
-  bench_start "$out/runs/native-desktop" "$PARENT" "$(winpath "$out/runs/native-desktop/hwnd.txt")" 1 1 3600 \
-    "$(winpath "$out/runs/native-desktop/stop")"
-  keeper=$BENCH_PID
-  sleep 3
+  bench_keep_desktop "$out/runs/native-desktop" 3600
   say "native: CPU with the X server, the hack and saver.scr alternated, $ROUNDS rounds of $CPU_SECONDS s"
   for r in $(seq "$ROUNDS"); do
     if [ $((r % 2)) -eq 1 ]; then
@@ -277,8 +267,7 @@ native_bench() {
       native_cpu_hack "$r" "$CPU_SECONDS"
     fi
   done
-  : >"$out/runs/native-desktop/stop"
-  session_wait_pid "$keeper" 10 || kill -KILL "$keeper" 2>/dev/null
+  bench_release_desktop "$out/runs/native-desktop"
   local size
   for size in "${NATIVE_SIZES[@]}"; do
     say "native: the hack's pacing over $PACING_FRAMES frames at $size"

@@ -54,6 +54,21 @@ os.execvp(sys.argv[1], sys.argv[1:])' wine "$exe" "$@") >"$dir/out.log" 2>"$dir/
   session_track "$BENCH_PID"
 }
 
+# bench_keep_desktop DIR SECONDS: a 1x1 window of another program (parent.exe) keeps the
+# virtual desktop up, for at most SECONDS, until bench_release_desktop DIR: a program started
+# meanwhile finds the desktop there, as a user's is, instead of starting a new one with it.
+bench_keep_desktop() {
+  mkdir -p "$1"
+  bench_start "$1" "$PARENT" "$(winpath "$1/hwnd.txt")" 1 1 "$2" "$(winpath "$1/stop")"
+  BENCH_KEEPER=$BENCH_PID
+  sleep 3
+}
+
+bench_release_desktop() {
+  : >"$1/stop"
+  session_wait_pid "$BENCH_KEEPER" 10 || kill -KILL "$BENCH_KEEPER" 2>/dev/null
+}
+
 # bench_window TITLE SECONDS: waits until a visible X window of that name shows.
 bench_window() {
   local deadline=$((SECONDS + $2))
