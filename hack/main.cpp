@@ -27,10 +27,12 @@ struct ExitReport {
     ~ExitReport() {
         if (!verbose || !ran) return;
         std::vector<std::string> alive = host::LiveObjectList();
-        fprintf(stderr, "hanerukao: %zu objects alive at exit", alive.size());
+        // One write: a daemon runs a hack per monitor on one log, and they end together.
+        std::string line = "hanerukao: " + std::to_string(alive.size()) + " objects alive at exit";
         for (const std::string& o : alive)
-            fprintf(stderr, " %s", o.c_str());
-        fprintf(stderr, "\n");
+            line += " " + o;
+        line += "\n";
+        fwrite(line.data(), 1, line.size(), stderr);
         fflush(stderr);
     }
 };
