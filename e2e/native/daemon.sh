@@ -155,16 +155,36 @@ cycle_check_start() {
 proc_rss() { sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$1/status" 2>/dev/null; }
 proc_fds() { as_root ls "/proc/$1/fd" 2>/dev/null | wc -l; }
 
+# gfx_wake: wakes the daemon's graphics process when it has taken its SIGTERM (its handler is
+# gone) and sleeps on; fails when there is none such. 6.06's xscreensaver-gfx takes SIGTERM with
+# a one-shot handler that only marks it for its event loop: caught just before the loop's poll,
+# it sleeps until the poll's timeout (up to 20 s) before it kills the hacks. A signal it catches
+# wakes the poll, and the loop then sees the mark.
+gfx_wake() {
+  local pid caught
+  pid=$(ps -u "$XSS_USER" -o pid=,args= 2>/dev/null | awk '$2 ~ /(^|\/)xscreensaver-gfx$/ { print $1; exit }')
+  [ -n "$pid" ] || return 1
+  caught=$(awk '/^SigCgt:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
+  [ -n "$caught" ] && [ $((0x$caught & (1 << 14))) -eq 0 ] || return 1
+  note "xscreensaver-gfx (pid $pid) had taken its SIGTERM and slept on: woken with SIGCHLD"
+  as_root kill -CHLD "$pid"
+}
+
 # cycle_check_end PID SECONDS: the hack PID ends within SECONDS (its watch's end line), at most
 # 1000 ms after the daemon's SIGTERM, with exit code 0; a second later it is gone, no process of
 # the user is a zombie and no shared-memory segment it made is left. One line to CHECK_DIR/ends.
 cycle_check_end() {
-  local pid=$1 deadline=$((SECONDS + $2)) line sig ms how code
+  local pid=$1 deadline=$((SECONDS + $2)) waited=0 woken= line sig ms how code
   while :; do
     line=$(grep "^end $pid " "$XSS_HOME/watch.log")
     [ -n "$line" ] && break
     [ "$SECONDS" -ge "$deadline" ] && { fail "hack $pid: no end within $2 s"; return 1; }
+    if [ -z "$woken" ] && [ "$waited" -ge 5 ] && gfx_wake; then
+      woken=1
+      deadline=$((SECONDS + $2))
+    fi
     sleep 0.1
+    waited=$((waited + 1))
   done
   read -r _ _ _ sig ms how code <<<"$line"
   printf '%s %s %s %s %s\n' "$pid" "$sig" "$ms" "$how" "$code" >>"$CHECK_DIR/ends"

@@ -55,16 +55,11 @@ xss_wait_hacks() {
 # xss_deactivate: -deactivate ends every hanerukao within a second.
 xss_deactivate() {
   daemon_command -deactivate
-  local t0 t1 gfx woken=
+  local t0 t1 woken=
   t0=$(date +%s%3N)
   while [ -n "$(hack_pids)" ] && [ $(($(date +%s%3N) - t0)) -lt 3000 ]; do
-    if [ -z "$woken" ] && [ $(($(date +%s%3N) - t0)) -ge 500 ] && gfx=$(gfx_sitting_on_sigterm); then
-      # 6.06's graphics process takes SIGTERM with a one-shot handler that only marks it for
-      # its event loop; caught just before the loop's poll, it sleeps until the poll's timeout
-      # (up to 20 s). A signal it catches wakes the poll, so the loop sees the mark; the hacks
-      # are timed from then.
-      note "xscreensaver-gfx (pid $gfx) caught the SIGTERM but slept on; woken with SIGCHLD"
-      as_root kill -CHLD "$gfx"
+    # The hacks are timed from the graphics process's wake-up when it slept on (gfx_wake).
+    if [ -z "$woken" ] && [ $(($(date +%s%3N) - t0)) -ge 500 ] && gfx_wake; then
       woken=1
       t0=$(date +%s%3N)
     fi
@@ -81,18 +76,6 @@ xss_deactivate() {
   else
     note "hanerukao gone $((t1 - t0)) ms after -deactivate"
   fi
-}
-
-# gfx_sitting_on_sigterm: the pid of the daemon's graphics process when it has taken its
-# SIGTERM (its handler is gone) but not yet said so; fails otherwise.
-gfx_sitting_on_sigterm() {
-  local pid caught
-  grep -q 'SIGTERM: unblanking' "$CHECK_DIR/daemon.err" && return 1
-  pid=$(ps -u "$XSS_USER" -o pid=,args= 2>/dev/null | awk '$2 == "xscreensaver-gfx" { print $1; exit }')
-  [ -n "$pid" ] || return 1
-  caught=$(awk '/^SigCgt:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
-  [ -n "$caught" ] && [ $((0x$caught & (1 << 14))) -eq 0 ] || return 1
-  echo "$pid"
 }
 
 # xss_expect_no_crash: the daemon's log names no crash (expect_no_crash); its lines about
